@@ -1,0 +1,41 @@
+// Host file system and process facts, for the emulated DOS. Plain POSIX
+// underneath; errors come back as negative errno values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host::files {
+
+enum class OpenMode { kRead, kWrite, kReadWrite, kCreate };
+
+// A descriptor >= 0, or -errno.
+int open(const std::string& path, OpenMode mode);
+// Bytes moved (may be short), or -errno.
+long read(int fd, void* buffer, std::size_t count);
+long write(int fd, const void* buffer, std::size_t count);
+int seek(int fd, std::int64_t position);  // 0 or -errno
+std::int64_t size(int fd);                // bytes, or -errno
+int close(int fd);
+int remove(const std::string& path);
+int set_read_only(const std::string& path, bool read_only);
+
+// The absolute path of the running executable, falling back to argv[0].
+std::string executable_path(const char* argv0);
+std::vector<std::pair<std::string, std::string>> environment();
+
+// errno values that the emulated DOS maps to its error codes.
+struct Errno {
+  static int no_entry();
+  static int not_dir();
+  static int access();
+  static int permission();
+  static int busy_text();
+  static int read_only_fs();
+  static int bad_fd();
+  static int too_many_files();
+};
+
+}  // namespace host::files

@@ -1,0 +1,93 @@
+// The seam between the emulated PC and the machine it runs on.
+//
+// A host owns the clock, shows composed frames, turns the user's input into
+// PC keyboard events and carries the console output of the program. Two hosts
+// exist: the SDL host (a window, real time) and the headless host (a virtual
+// clock driven by a script, for tests). Nothing outside host/ knows SDL or
+// the operating system; the emulated devices in src/platform talk to the host
+// only through this interface.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+using Nanos = std::int64_t;
+inline constexpr Nanos kNever = INT64_MAX;
+
+// A composed picture as the monitor shows it: pixels are 0x00RRGGBB, row by
+// row. aspect_w:aspect_h is the shape of the whole picture on the monitor
+// (4:3 for every VGA mode); the host scales to it unless square pixels are
+// asked for.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  int aspect_w = 4;
+  int aspect_h = 3;
+  std::vector<std::uint32_t> pixels;
+};
+
+// The 25 visible text rows at the moment of a snapshot: characters in code
+// page 437 and their attributes, 80 per row. Empty in a graphics mode.
+struct TextDump {
+  std::vector<std::uint8_t> chars;
+  std::vector<std::uint8_t> attrs;
+};
+
+// A key of the PC keyboard by its scan-code set 1 make code; `extended` keys
+// are sent with the E0h prefix (the grey cursor block, right Ctrl/Alt, keypad
+// Enter). Pause is its own sequence and has the code kPauseKey.
+struct PcKey {
+  std::uint8_t code = 0;
+  bool extended = false;
+};
+inline constexpr std::uint8_t kPauseKey = 0xFF;
+
+// What the machine offers to a host: the input side of its devices and a
+// look at the screen. Implemented by the platform.
+class MachinePort {
+ public:
+  virtual ~MachinePort() = default;
+  virtual void key_event(PcKey key, bool down) = 0;
+  virtual void mouse_motion(int dx_mickeys, int dy_mickeys) = 0;
+  // Pointer position in the pixel coordinates of the current mode.
+  virtual void mouse_position(int x, int y) = 0;
+  virtual void mouse_button(int button, bool down) = 0;  // 0 left, 1 right
+  virtual TextDump text_dump() const = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Machine time since start: real monotonic time (SDL) or virtual time
+  // (headless). Never goes back.
+  virtual Nanos now() = 0;
+
+  // Lets time pass until `deadline`. The SDL host sleeps and may return
+  // early when the user produced input; the headless host jumps to it.
+  virtual void wait_until(Nanos deadline) = 0;
+
+  // When the next input is due (scripted input), or kNever.
+  virtual Nanos next_input_time() = 0;
+
+  // Hands every input that is due at `now` to the machine.
+  virtual void deliver_input(Nanos now, MachinePort& machine) = 0;
+
+  // Shows a frame composed at a vertical retrace. The frame stays valid and
+  // unchanged until the next call.
+  virtual void present(const Frame& frame) = 0;
+
+  // Text the program writes to its console, already mapped to UTF-8.
+  virtual void console_write(std::string_view utf8) = 0;
+
+  // Closes the window (if any), then flushes the console output, so that
+  // the last words of the program stand in the terminal it was started from.
+  virtual void shutdown() = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,44 @@
+// Host options: how the emulated machine is shown and driven. They come from
+// long `--name` arguments or LQG_* environment variables and are taken out of
+// the command line before the program sees it.
+//
+//   --headless           LQG_HOST=headless   virtual clock, no window, scripted input
+//   --script FILE        LQG_SCRIPT=FILE     headless input script
+//   --out DIR            LQG_OUT=DIR         where snapshots go (default: .)
+//   --wav FILE           LQG_WAV=FILE        record the audio (headless)
+//   --fullscreen         LQG_FULLSCREEN=1    start in full screen (SDL)
+//   --square-pixels      LQG_SQUARE_PIXELS=1 show pixels square instead of 4:3
+//                        LQG_DOS_MEMORY_KB=N free conventional memory (default 560)
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+
+struct Options {
+  bool headless = false;
+  std::string script;
+  std::string out_dir = ".";
+  std::string wav;
+  bool fullscreen = false;
+  bool square_pixels = false;
+  unsigned dos_memory_kb = 560;
+  // Headless: how long after the script's end a program may run before it
+  // is stopped as hung (exit code 124). kNever turns the check off.
+  Nanos hang_timeout = 10'000'000'000;
+};
+
+// Takes the host options out of argv[1..]; the other arguments are the
+// program's, in their order. A host option with a missing value is an error.
+bool parse_options(int argc, char** argv, Options& options, std::vector<std::string>& program_args,
+                   std::string* error);
+
+// Makes the host the options ask for; nullptr with a one-line reason when it
+// cannot (no display, an unreadable script).
+std::unique_ptr<Host> create(const Options& options, std::string* error);
+
+}  // namespace host

@@ -1,0 +1,223 @@
+// The emulated DOS: files on the host file system with DOS error codes,
+// process facts, a conventional-memory budget and the exit chain.
+#include "platform/dos.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "host/files.h"
+#include "platform/cp437.h"
+#include "platform/devices.h"
+#include "platform/machine.h"
+
+namespace dos {
+namespace {
+
+struct State {
+  int io_result = 0;
+  ProcessInfo process;
+  std::map<std::uint8_t*, std::uint32_t> blocks;  // block -> paragraphs
+  std::uint32_t used_paragraphs = 0;
+  std::vector<ExitProcedure> exit_chain;
+};
+State g;
+
+bool fail(int code) {
+  g.io_result = code;
+  return false;
+}
+
+// Host errno (negative) to a DOS error code.
+int dos_error(int negative_errno, int fallback) {
+  using host::files::Errno;
+  const int e = -negative_errno;
+  if (e == Errno::no_entry()) return kErrFileNotFound;
+  if (e == Errno::not_dir()) return kErrPathNotFound;
+  if (e == Errno::access() || e == Errno::permission() || e == Errno::busy_text() || e == Errno::read_only_fs())
+    return kErrAccessDenied;
+  if (e == Errno::bad_fd()) return kErrInvalidHandle;
+  if (e == Errno::too_many_files()) return kErrTooManyFiles;
+  return fallback;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+}  // namespace
+
+void reset() {
+  const ProcessInfo process = g.process;
+  g = State{};
+  g.process = process;
+}
+
+void set_process_info(ProcessInfo info) { g.process = std::move(info); }
+
+int io_result() {
+  const int r = g.io_result;
+  g.io_result = 0;
+  return r;
+}
+
+bool open(File& file, std::string_view path, Access access) {
+  machine::note_activity();
+  using host::files::OpenMode;
+  const std::string p(path);
+  const OpenMode mode = access == Access::kRead    ? OpenMode::kRead
+                        : access == Access::kWrite ? OpenMode::kWrite
+                                                   : OpenMode::kReadWrite;
+  int fd = host::files::open(p, mode);
+  bool writable = access != Access::kRead;
+  if (fd == -host::files::Errno::busy_text() && access == Access::kReadWrite) {
+    // A running executable cannot be written on this host: read it as DOS
+    // would, and let writes fail with "access denied".
+    fd = host::files::open(p, OpenMode::kRead);
+    writable = false;
+  }
+  if (fd < 0) return fail(dos_error(fd, kErrFileNotFound));
+  file.handle = fd;
+  file.writable = writable;
+  return true;
+}
+
+bool create(File& file, std::string_view path) {
+  machine::note_activity();
+  const int fd = host::files::open(std::string(path), host::files::OpenMode::kCreate);
+  if (fd < 0) return fail(dos_error(fd, kErrAccessDenied));
+  file.handle = fd;
+  file.writable = true;
+  return true;
+}
+
+bool seek(File& file, std::int32_t position) {
+  machine::note_activity();
+  if (file.handle < 0) return fail(kErrFileNotOpen);
+  if (position < 0) return fail(kErrReadPastEnd);
+  const int r = host::files::seek(file.handle, position);
+  return r == 0 ? true : fail(dos_error(r, kErrInvalidHandle));
+}
+
+bool read(File& file, void* buffer, std::uint16_t count, std::uint16_t* done) {
+  machine::service();
+  machine::note_activity();
+  if (done != nullptr) *done = 0;
+  if (file.handle < 0) return fail(kErrFileNotOpen);
+  const long n = host::files::read(file.handle, buffer, count);
+  if (n < 0) return fail(dos_error(static_cast<int>(n), kErrReadPastEnd));
+  if (done != nullptr) {
+    *done = static_cast<std::uint16_t>(n);
+    return true;
+  }
+  return n == count ? true : fail(kErrReadPastEnd);
+}
+
+bool write(File& file, const void* buffer, std::uint16_t count, std::uint16_t* done) {
+  machine::service();
+  machine::note_activity();
+  if (done != nullptr) *done = 0;
+  if (file.handle < 0) return fail(kErrFileNotOpen);
+  if (!file.writable) return fail(kErrAccessDenied);
+  const long n = host::files::write(file.handle, buffer, count);
+  if (n < 0) return fail(dos_error(static_cast<int>(n), kErrDiskWrite));
+  if (done != nullptr) {
+    *done = static_cast<std::uint16_t>(n);
+    return true;
+  }
+  return n == count ? true : fail(kErrDiskWrite);
+}
+
+std::int32_t file_size(File& file) {
+  machine::note_activity();
+  if (file.handle < 0) {
+    fail(kErrFileNotOpen);
+    return -1;
+  }
+  const std::int64_t n = host::files::size(file.handle);
+  if (n < 0) {
+    fail(dos_error(static_cast<int>(n), kErrInvalidHandle));
+    return -1;
+  }
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX));
+}
+
+bool close(File& file) {
+  machine::note_activity();
+  if (file.handle < 0) return fail(kErrFileNotOpen);
+  const int r = host::files::close(file.handle);
+  file.handle = -1;
+  file.writable = false;
+  return r == 0 ? true : fail(dos_error(r, kErrInvalidHandle));
+}
+
+bool erase(std::string_view path) {
+  machine::note_activity();
+  const int r = host::files::remove(std::string(path));
+  return r == 0 ? true : fail(dos_error(r, kErrFileNotFound));
+}
+
+bool set_attributes(std::string_view path, std::uint8_t attributes) {
+  machine::note_activity();
+  const int r = host::files::set_read_only(std::string(path), (attributes & 0x01) != 0);
+  return r == 0 ? true : fail(dos_error(r, kErrFileNotFound));
+}
+
+std::string program_path() { return g.process.program_path; }
+
+const std::vector<std::string>& command_line() { return g.process.arguments; }
+
+std::string get_env(std::string_view name) {
+  const std::string wanted = upper(name);
+  for (const auto& [key, value] : g.process.environment) {
+    if (upper(key) == wanted) return value;
+  }
+  return {};
+}
+
+std::uint8_t* allocate(std::uint16_t paragraphs) {
+  machine::note_activity();
+  if (paragraphs == 0 || paragraphs > free_paragraphs()) return nullptr;
+  auto* block = new std::uint8_t[static_cast<std::size_t>(paragraphs) * 16]();
+  g.blocks[block] = paragraphs;
+  g.used_paragraphs += paragraphs;
+  return block;
+}
+
+void release(std::uint8_t* block) {
+  const auto it = g.blocks.find(block);
+  if (it == g.blocks.end()) return;
+  g.used_paragraphs -= it->second;
+  g.blocks.erase(it);
+  delete[] block;
+}
+
+std::uint32_t free_paragraphs() {
+  const std::uint32_t total = g.process.free_kilobytes * 64;
+  return total > g.used_paragraphs ? total - g.used_paragraphs : 0;
+}
+
+void write_console(std::string_view text) {
+  machine::note_activity();
+  machine::current_host().console_write(cp437::console_to_utf8(text));
+}
+
+void add_exit_procedure(ExitProcedure procedure) { g.exit_chain.push_back(procedure); }
+
+void terminate(int exit_code) {
+  // Each procedure is taken off the chain before it runs, so one that ends
+  // the program again goes on with the rest, as the DOS runtime does.
+  while (!g.exit_chain.empty()) {
+    const ExitProcedure procedure = g.exit_chain.back();
+    g.exit_chain.pop_back();
+    procedure();
+  }
+  machine::current_host().shutdown();
+  std::exit(exit_code);
+}
+
+}  // namespace dos

@@ -1,0 +1,88 @@
+// DOS services as the program uses them: untyped files with record size 1
+// and an I/O result after every call, the program's own path and command
+// line, the environment, memory blocks, console output and program end.
+//
+// File calls return true on success; on failure they keep a DOS-style error
+// code that io_result() hands out once (reading it clears it), as a Pascal
+// program checks IOResult after each call. Codes: 2 file not found, 3 path
+// not found, 4 too many open files, 5 access denied, 6 invalid handle,
+// 100 read past the end of the file, 101 disk write error, 103 file not open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+enum class Access : std::uint8_t { kRead, kWrite, kReadWrite };
+
+struct File {
+  int handle = -1;
+  bool writable = false;
+};
+
+inline constexpr int kErrFileNotFound = 2;
+inline constexpr int kErrPathNotFound = 3;
+inline constexpr int kErrTooManyFiles = 4;
+inline constexpr int kErrAccessDenied = 5;
+inline constexpr int kErrInvalidHandle = 6;
+inline constexpr int kErrReadPastEnd = 100;
+inline constexpr int kErrDiskWrite = 101;
+inline constexpr int kErrFileNotOpen = 103;
+
+// The result of the last failed file call (0 if none) and clears it.
+int io_result();
+
+// Opens an existing file at position 0. A file that the host will not let
+// us write while it runs (the program's own executable) opens read-only
+// under kReadWrite; writes to it then fail with code 5.
+bool open(File& file, std::string_view path, Access access = Access::kReadWrite);
+// Creates (or truncates) a file for reading and writing.
+bool create(File& file, std::string_view path);
+bool seek(File& file, std::int32_t position);
+// Block read/write of up to 65,535 bytes. Without `done`, a short read is
+// error 100 and a short write error 101; with it, the count is reported.
+bool read(File& file, void* buffer, std::uint16_t count, std::uint16_t* done = nullptr);
+bool write(File& file, const void* buffer, std::uint16_t count, std::uint16_t* done = nullptr);
+std::int32_t file_size(File& file);  // -1 on failure
+bool close(File& file);
+bool erase(std::string_view path);
+// DOS attributes: bit 0 read-only, 1 hidden, 2 system, 5 archive. Only
+// read-only has an effect on the host.
+bool set_attributes(std::string_view path, std::uint8_t attributes);
+
+// The path under which the program was started, the arguments after it
+// (host options removed) and the program's environment.
+std::string program_path();
+const std::vector<std::string>& command_line();
+std::string get_env(std::string_view name);
+
+// Conventional memory blocks, counted in 16-byte paragraphs. allocate
+// returns nullptr when DOS has too little free memory.
+std::uint8_t* allocate(std::uint16_t paragraphs);
+void release(std::uint8_t* block);
+std::uint32_t free_paragraphs();
+
+// Console output in code page 437 (DOS function 40h on handle 1).
+void write_console(std::string_view text);
+
+// The exit procedure chain: procedures run in the reverse order of their
+// registration when the program ends, whichever way it ends.
+using ExitProcedure = void (*)();
+void add_exit_procedure(ExitProcedure procedure);
+
+// Ends the program: runs the exit procedures, closes the host, exits.
+[[noreturn]] void terminate(int exit_code);
+
+// Set up by the program entry before the program runs.
+struct ProcessInfo {
+  std::string program_path;
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::uint32_t free_kilobytes = 560;
+};
+void set_process_info(ProcessInfo info);
+
+}  // namespace dos

@@ -1,0 +1,49 @@
+#include "platform/entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/files.h"
+#include "host/options.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+// The emulated machine's Sound Blaster, unless the user's environment
+// describes another one.
+constexpr const char* kDefaultBlaster = "A220 I7 D1 H5 T6";
+
+std::unique_ptr<host::Host> g_host;
+
+}  // namespace
+
+void run_program(int argc, char** argv, ProgramMain program) {
+  host::Options options;
+  std::vector<std::string> args;
+  std::string error;
+  if (!host::parse_options(argc, argv, options, args, &error)) {
+    std::fprintf(stderr, "lqg: %s\n", error.c_str());
+    std::exit(2);
+  }
+  g_host = host::create(options, &error);
+  if (!g_host) {
+    std::fprintf(stderr, "lqg: %s\n", error.c_str());
+    std::exit(1);
+  }
+  dos::ProcessInfo info;
+  info.program_path = host::files::executable_path(argc > 0 ? argv[0] : nullptr);
+  info.arguments = std::move(args);
+  info.environment = host::files::environment();
+  bool has_blaster = false;
+  for (const auto& [name, value] : info.environment) has_blaster = has_blaster || name == "BLASTER";
+  if (!has_blaster) info.environment.emplace_back("BLASTER", kDefaultBlaster);
+  info.free_kilobytes = options.dos_memory_kb;
+  dos::set_process_info(std::move(info));
+  machine::attach(*g_host);
+  const int code = program();
+  dos::terminate(code);
+}
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+// Frame composition for the text and graphics modes (see video_render.h).
+//
+// Text mode: each scan line y of the 400 shown reads character line
+// (preset row scan + y) / 16 from the latched start address, glyph row
+// (preset row scan + y) % 16. A cell's foreground and background colour go
+// through the attribute controller's palette registers to a DAC entry.
+// With blink enabled (attribute mode control bit 3) the background has only
+// three bits and bit 7 hides the foreground for 16 of every 32 frames.
+#include "platform/video_render.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/video.h"
+
+namespace video {
+namespace {
+
+constexpr int kCellWidth = 9;
+constexpr int kTextWidth = 80 * kCellWidth;
+constexpr int kTextHeight = 400;
+constexpr std::size_t kTextCells = kTextMemoryBytes / 2;
+
+// For every glyph row byte, the 8 pixels as all-ones / all-zero masks, so a
+// row is drawn as bg ^ ((fg ^ bg) & mask) without branches.
+struct RowMasks {
+  std::array<std::array<std::uint32_t, 8>, 256> m{};
+  constexpr RowMasks() {
+    for (int b = 0; b < 256; ++b) {
+      for (int x = 0; x < 8; ++x) m[b][x] = (b & (0x80 >> x)) ? 0xFFFFFFFFu : 0u;
+    }
+  }
+};
+constexpr RowMasks kRowMasks;
+
+std::uint32_t dac_rgb(int index) {
+  std::uint8_t c[3];
+  dac_entry(index, c);
+  return (static_cast<std::uint32_t>(dac_to_8bit(c[0])) << 16) |
+         (static_cast<std::uint32_t>(dac_to_8bit(c[1])) << 8) | dac_to_8bit(c[2]);
+}
+
+void prepare(host::Frame& frame, int width, int height) {
+  frame.width = width;
+  frame.height = height;
+  frame.aspect_w = 4;
+  frame.aspect_h = 3;
+  frame.pixels.resize(static_cast<std::size_t>(width) * height);
+}
+
+void compose_text(const Latched& latched, host::Frame& frame) {
+  prepare(frame, kTextWidth, kTextHeight);
+  std::array<std::uint32_t, 16> colour{};
+  const std::uint8_t mode_control = attribute_register(0x10);
+  for (int i = 0; i < 16; ++i) colour[i] = dac_rgb(attribute_register(static_cast<std::uint8_t>(i)) & 0x3F);
+
+  const bool blink_enabled = (mode_control & 0x08) != 0;
+  const bool line_graphics = (mode_control & 0x04) != 0;
+  const bool blink_visible = ((latched.frame / 16) & 1) == 0;
+  const bool cursor_phase = ((latched.frame / 8) & 1) == 0;
+  const int cell_height = (crtc_register(0x09) & 0x1F) + 1;
+  const int row_offset = crtc_register(0x13) * 2;  // character cells a line
+  const int cursor_start = crtc_register(0x0A) & 0x1F;
+  const int cursor_end = crtc_register(0x0B) & 0x1F;
+  const bool cursor_on = (crtc_register(0x0A) & 0x20) == 0 && cursor_phase;
+  const std::size_t cursor_cell = (static_cast<std::size_t>(crtc_register(0x0E)) << 8) | crtc_register(0x0F);
+  const std::uint8_t* text = text_memory();
+  const std::uint8_t* font = font_plane();
+
+  for (int y = 0; y < kTextHeight; ++y) {
+    const int scan = latched.preset_row_scan + y;
+    const int line = scan / cell_height;
+    const int glyph_row = scan % cell_height;
+    const std::size_t line_cell = latched.start_address + static_cast<std::size_t>(line) * row_offset;
+    std::uint32_t* out = frame.pixels.data() + static_cast<std::size_t>(y) * kTextWidth;
+    for (int col = 0; col < 80; ++col, out += kCellWidth) {
+      const std::size_t cell = (line_cell + col) % kTextCells;
+      const std::uint8_t ch = text[cell * 2];
+      const std::uint8_t attr = text[cell * 2 + 1];
+      const std::uint32_t fg_raw = colour[attr & 0x0F];
+      const std::uint32_t bg = colour[blink_enabled ? (attr >> 4) & 0x07 : attr >> 4];
+      const std::uint32_t fg = (blink_enabled && (attr & 0x80) && !blink_visible) ? bg : fg_raw;
+      std::uint8_t bits = font[ch * 32 + glyph_row];
+      if (cursor_on && cell == cursor_cell && glyph_row >= cursor_start && glyph_row <= cursor_end) {
+        bits = 0xFF;
+      }
+      const std::array<std::uint32_t, 8>& mask = kRowMasks.m[bits];
+      const std::uint32_t diff = fg ^ bg;
+      for (int x = 0; x < 8; ++x) out[x] = bg ^ (diff & mask[x]);
+      const bool ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
+      out[8] = (ninth || (bits == 0xFF && cursor_on && cell == cursor_cell)) ? fg : bg;
+    }
+  }
+}
+
+void compose_palette_lookup(std::array<std::uint32_t, 256>& lut) {
+  for (int i = 0; i < 256; ++i) lut[i] = dac_rgb(i);
+}
+
+void compose_linear(host::Frame& frame, int width, int height, std::size_t start) {
+  prepare(frame, width, height);
+  std::array<std::uint32_t, 256> lut{};
+  compose_palette_lookup(lut);
+  const std::uint8_t* src = linear_memory();
+  const std::size_t limit = linear_memory_bytes();
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+    frame.pixels[i] = lut[src[(start + i) % limit]];
+  }
+}
+
+// Unchained 256-colour mode: pixel x of a row lies in plane x % 4 at byte
+// x / 4 of the row; a row is CRTC offset x 2 bytes wide in each plane; the
+// shown height follows from the vertical display end and double scanning.
+void compose_planar(const Latched& latched, host::Frame& frame) {
+  const int display_end = crtc_register(0x12) | ((crtc_register(0x07) & 0x02) << 7) |
+                          ((crtc_register(0x07) & 0x40) << 3);
+  const int scan_lines = (crtc_register(0x09) & 0x1F) + 1;
+  int height = (display_end + 1) / scan_lines;
+  if (height <= 0 || height > 480) height = 200;
+  const int stride = crtc_register(0x13) * 2;
+  prepare(frame, 320, height);
+  std::array<std::uint32_t, 256> lut{};
+  compose_palette_lookup(lut);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* out = frame.pixels.data() + static_cast<std::size_t>(y) * 320;
+    for (int x = 0; x < 320; ++x) {
+      const auto offset = static_cast<std::uint16_t>(latched.start_address + y * stride + x / 4);
+      out[x] = lut[plane_byte(x & 3, offset)];
+    }
+  }
+}
+
+}  // namespace
+
+void compose_frame(const Latched& latched, host::Frame& frame) {
+  if (vesa_mode()) {
+    compose_linear(frame, 640, 480, 0);
+  } else if (current_mode() == kModeText) {
+    compose_text(latched, frame);
+  } else if (planar_mode()) {
+    compose_planar(latched, frame);
+  } else {
+    compose_linear(frame, 320, 200, latched.start_address * 4u);
+  }
+}
+
+}  // namespace video

@@ -1,0 +1,122 @@
+#include "support/headless.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "host/headless_host.h"
+#include "platform/machine.h"
+
+namespace test {
+
+std::string make_temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/lqg-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+HeadlessMachine::HeadlessMachine(const std::string& script) : out_dir_(make_temp_dir()) {
+  host::Options options;
+  options.headless = true;
+  options.out_dir = out_dir_;
+  options.hang_timeout = host::kNever;
+  if (!script.empty()) {
+    options.script = out_dir_ + "/script.txt";
+    write_file(options.script, script);
+  }
+  std::string error;
+  host_ = host::create_headless_host(options, &error);
+  if (!host_) throw std::runtime_error(error);
+  machine::attach(*host_);
+}
+
+HeadlessMachine::~HeadlessMachine() = default;
+
+namespace {
+
+void drain(int fd, std::string& into) {
+  char buf[4096];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  if (n > 0) into.append(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+ProcessResult run_headless(const std::string& program, const std::string& script,
+                           const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                           int timeout_s) {
+  ProcessResult result;
+  result.out_dir = make_temp_dir();
+  const std::string script_path = result.out_dir + "/script.txt";
+  write_file(script_path, script);
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    ::setenv("LQG_HOST", "headless", 1);
+    ::setenv("LQG_SCRIPT", script_path.c_str(), 1);
+    ::setenv("LQG_OUT", result.out_dir.c_str(), 1);
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (::poll(fds, 2, 200) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      std::string& into = i == 0 ? result.out : result.err;
+      const std::size_t before = into.size();
+      drain(fds[i].fd, into);
+      if (into.size() == before) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace test
