@@ -1,0 +1,17 @@
+// The issue directory carried in the reader's initialised data. The issue
+// builder finds its magic string in a copy of the reader and writes the
+// directory behind it; the reader reads it through volatile storage so the
+// compiler cannot fold the unpatched values into the code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "issue/format.h"
+
+namespace data {
+
+// A copy of the directory bytes as they stand in the program file.
+std::array<std::uint8_t, issue::kDirectoryBytes> issue_directory_bytes();
+
+}  // namespace data
