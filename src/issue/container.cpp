@@ -1,0 +1,101 @@
+#include "issue/container.h"
+
+#include <algorithm>
+
+#include "data/issue_directory.h"
+
+namespace issue {
+
+IssueDirectory directory;
+dos::File issue_file;
+std::int32_t content_start = 0;
+std::uint8_t* work_buffer = nullptr;
+
+namespace {
+
+// Seeks to content start + offset and reads `count` bytes, or fails.
+void read_content(std::int32_t offset, void* into, std::uint16_t count) {
+  const std::int64_t position = static_cast<std::int64_t>(content_start) + offset;
+  if (offset < 0 || position < 0 || position > INT32_MAX) read_failed();
+  if (!dos::seek(issue_file, static_cast<std::int32_t>(position))) read_failed();
+  if (dos::io_result() != 0) read_failed();
+  if (!dos::read(issue_file, into, count)) read_failed();
+  if (dos::io_result() != 0) read_failed();
+}
+
+}  // namespace
+
+void load_directory() {
+  const auto bytes = data::issue_directory_bytes();
+  directory = decode_directory(bytes);
+}
+
+bool open_issue() {
+  if (!dos::open(issue_file, dos::program_path(), dos::Access::kReadWrite)) {
+    dos::io_result();
+    return false;
+  }
+  const std::int32_t size = dos::file_size(issue_file);
+  if (size < 0 || dos::io_result() != 0) return false;
+  content_start = static_cast<std::int32_t>(static_cast<std::uint32_t>(size) -
+                                            static_cast<std::uint32_t>(directory.content_length));
+  return true;
+}
+
+void read_failed() { dos::terminate(0); }
+
+void read_menu_record(std::int32_t offset, MenuRecord& record) {
+  std::array<std::uint8_t, kMenuRecordBytes> bytes{};
+  read_content(offset, bytes.data(), static_cast<std::uint16_t>(bytes.size()));
+  descramble(bytes.data(), static_cast<std::uint16_t>(bytes.size()));
+  record = decode_menu_record(bytes);
+}
+
+std::string read_content_string(std::int32_t offset, std::int32_t size) {
+  std::array<std::uint8_t, 255> bytes{};
+  const auto n = static_cast<std::uint16_t>(size & 0xFF);
+  read_content(offset, bytes.data(), n);
+  descramble(bytes.data(), n);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), n);
+}
+
+void read_menu_page(const MenuRecord& record) {
+  // A page is at most one screen; anything else cannot be a menu page.
+  if (record.size[0] < 0 || record.size[0] > kScreenBytes) read_failed();
+  const auto n = static_cast<std::uint16_t>(record.size[0]);
+  read_content(record.offset[0], work_buffer, n);
+  descramble(work_buffer, n);
+}
+
+void load_item_data(const MenuRecord& record, int item) {
+  const std::int32_t size = record.size[item];
+  // Larger items need the extended-memory loader, which this reader does
+  // not have yet: they end like any other failed read.
+  if (size < 0 || size > kMaxDirectLoad) read_failed();
+  const auto n = static_cast<std::uint16_t>(size);
+  read_content(record.offset[item], work_buffer, n);
+  descramble(work_buffer, n);
+}
+
+void expand_plain_characters(std::int32_t n) {
+  for (std::int32_t k = n - 1; k >= 0; --k) {
+    const std::uint8_t ch = work_buffer[k];
+    work_buffer[2 * k] = ch;
+    work_buffer[2 * k + 1] = 6;
+  }
+}
+
+bool menu_record_valid(const MenuRecord& r) {
+  const int left = r.left_count;
+  const int right = r.right_count;
+  if (left < 0 || right < 0 || left + right < 1 || left + right > kMaxItems) return false;
+  auto column_fits = [&](int count, int column, int width) {
+    if (count == 0) return true;
+    return r.first_row >= 1 && r.first_row + count - 1 <= 25 && column >= 1 && width >= 1 && column + width - 1 <= 80;
+  };
+  // A single-column menu also paints the right stretch of each row.
+  const int right_rows = right == 0 ? left : right;
+  return column_fits(left, r.left_column, r.left_width) && column_fits(right_rows, r.right_column, r.right_width);
+}
+
+}  // namespace issue

@@ -1,0 +1,202 @@
+// Run menu: the outer loop draws the menu afresh after every action; the
+// input loop moves the bar until Enter, Esc or F1.
+#include "issue/menu.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "issue/container.h"
+#include "issue/startup.h"
+#include "options/mouse.h"
+#include "options/settings.h"
+#include "platform/timer_keyboard.h"
+#include "platform/video.h"
+#include "sound/effects.h"
+#include "text/screen.h"
+#include "text/viewer.h"
+
+namespace issue {
+
+bool auto_open = true;
+std::uint8_t last_applied_fade_level = 0;
+
+namespace {
+
+constexpr int kEffectMove = 8;
+constexpr int kEffectEnter = 9;
+
+std::uint8_t* cell(int column, int row) {
+  return video::text_memory() + static_cast<std::size_t>((row - 1) * 80 + (column - 1)) * 2;
+}
+
+// Screen row of item s.
+int item_row(const MenuRecord& r, int s) {
+  return s <= r.left_count ? r.first_row + s - 1 : r.first_row + s - r.left_count - 1;
+}
+
+void draw_highlight(const MenuRecord& r, int shown) {
+  if (r.right_count == 0) {
+    paint_bar(r.left_column, r.first_row + shown - 1, r.left_width, kHighlight);
+    paint_attribute(r.right_column, r.first_row + shown - 1, r.right_width, kHighlight);
+  } else if (shown <= r.left_count) {
+    paint_bar(r.left_column, r.first_row + shown - 1, r.left_width, kHighlight);
+  } else {
+    paint_bar(r.right_column, r.first_row + shown - r.left_count - 1, r.right_width, kHighlight);
+  }
+}
+
+// Copies the whole screen line of item s back from the page, removing the bar.
+void remove_highlight(const MenuRecord& r, int s) {
+  const int row = item_row(r, s);
+  const std::size_t at = static_cast<std::size_t>(row - 1) * kLineBytes;
+  if (at + kLineBytes <= static_cast<std::size_t>(r.size[0])) {
+    std::memcpy(video::text_memory() + at, work_buffer + at, kLineBytes);
+  } else {
+    std::memset(video::text_memory() + at, 0, kLineBytes);  // a row the page does not cover
+  }
+}
+
+void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
+  const std::int16_t type = record.type[i];
+  switch (type) {
+    case kSubmenu: {
+      MenuRecord sub;
+      read_menu_record(record.offset[i], sub);
+      if (!menu_record_valid(sub)) read_failed();
+      run_menu(sub);
+      break;
+    }
+    case kArticle:
+      load_item_data(record, i);
+      text::view_article(work_buffer, record.size[i], nullptr);
+      break;
+    case kPlainText: {
+      const std::int32_t n = record.size[i];
+      if (n < 0 || n > kMaxPlainCharacters) read_failed();
+      load_item_data(record, i);
+      expand_plain_characters(n);
+      text::view_article(work_buffer, 2 * n, nullptr);
+      break;
+    }
+    case kSectioned: {
+      const std::int32_t size = record.size[i];
+      if (size < 1) read_failed();
+      load_item_data(record, i);
+      const std::uint8_t t = work_buffer[size - 1];
+      if (t < 1 || t > 4) read_failed();
+      text::view_article(work_buffer, size - 1, &directory.section_table[t]);
+      break;
+    }
+    case kQuit:
+      quit_message = true;
+      exit_message = "Null Trap will release a fix.";
+      dos::terminate(0);
+    case kBack:
+    case kBackAlt:
+      key = kKeyEsc;
+      break;
+    default:
+      break;  // an unlisted type, or one this reader does not show yet
+  }
+}
+
+}  // namespace
+
+void paint_attribute(int column, int row, int count, std::uint8_t attribute) {
+  for (int k = 0; k < count; ++k) {
+    if (column + k < 1 || column + k > 80 || row < 1 || row > 200) continue;
+    cell(column + k, row)[1] = attribute;
+  }
+}
+
+void paint_bar(int column, int row, int count, std::uint8_t attribute) {
+  for (int k = 0; k < count; ++k) {
+    if (column + k < 1 || column + k > 80 || row < 1 || row > 200) continue;
+    std::uint8_t* c = cell(column + k, row);
+    if (c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<std::uint8_t>(c[0] - 32);
+    c[1] = attribute;
+  }
+}
+
+void run_menu(MenuRecord& record) {
+  int sel = 1;
+  int shown = 1;
+  bool redraw = true;
+  std::uint8_t key = 0;
+  std::uint8_t scan = 0;
+  for (;;) {
+    options::clear_events();
+    if (redraw) {
+      text::fade_out_and_wait();
+      text::blank_palette();
+      std::memset(video::text_memory(), 0, kScreenBytes);
+    }
+    read_menu_page(record);
+    text::write_status_bar(work_buffer, text::kStatusBar);
+    std::memcpy(video::text_memory(), work_buffer, static_cast<std::size_t>(record.size[0]));
+    if (redraw) {
+      text::rebuild_palette();
+      text::fade_step = +2;
+      last_applied_fade_level = 2;
+    } else {
+      redraw = true;
+    }
+    draw_highlight(record, shown);
+
+    do {
+      // Wait for a key, a click or the one automatic Enter, raising the
+      // palette while the timer fades it in.
+      while (!(keyboard::key_pressed() || options::mouse.left_click || options::mouse.right_click || auto_open)) {
+        if (options::mouse.reshow_pointer || options::settings.mouse_support) {
+          options::show_pointer();
+          options::mouse.reshow_pointer = false;
+        }
+        if (last_applied_fade_level < 64) {
+          last_applied_fade_level = text::fade_level;
+          text::apply_fade_level(last_applied_fade_level);
+        }
+      }
+      options::hide_pointer();
+      key = 0;
+      scan = 0;
+      if (auto_open) {
+        key = kKeyEnter;
+      } else if (keyboard::key_pressed()) {
+        key = keyboard::read_key();
+        if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
+        if (key == 0) scan = keyboard::read_key();
+      } else if (options::mouse.left_click) {
+        if (mouse_pick(record, options::mouse.left_x, options::mouse.left_y, sel)) key = kKeyEnter;
+        options::mouse.left_click = false;
+        options::mouse.reshow_pointer = true;
+      } else if (options::mouse.right_click) {
+        key = kKeyEsc;
+        options::mouse.right_click = false;
+        options::mouse.reshow_pointer = true;
+      }
+      sel = navigate(sel, record.left_count, record.right_count, key, scan);
+      if (sel != shown) {
+        if (sound::effect_playing(kEffectMove)) sound::stop_effect(kEffectMove);
+        sound::play_effect(kEffectMove);
+        remove_highlight(record, shown);
+        shown = sel;
+        draw_highlight(record, shown);
+      }
+    } while (key != kKeyEnter && key != kKeyEsc && !(key == 0 && scan == kScanF1));
+
+    if (key == kKeyEnter && !auto_open) sound::play_effect(kEffectEnter);
+    auto_open = false;
+    if (key == kKeyEnter && record.type[shown] == kSearch) {
+      text::fade_in_and_wait();
+      text::load_palette();
+    } else {
+      text::fade_out_and_wait();
+      text::blank_palette();
+    }
+    if (key == kKeyEnter) dispatch(record, shown, key);
+    if (key == 0 && scan == kScanF1) options::open_options_menu(nullptr);
+    if (key == kKeyEsc) return;
+  }
+}
+
+}  // namespace issue

@@ -1,0 +1,7 @@
+#include "text/fonts.h"
+
+namespace text {
+
+void load_font() {}
+
+}  // namespace text
