@@ -93,9 +93,11 @@ bool menu_record_valid(const MenuRecord& r) {
     if (count == 0) return true;
     return r.first_row >= 1 && r.first_row + count - 1 <= 25 && column >= 1 && width >= 1 && column + width - 1 <= 80;
   };
-  // A single-column menu also paints the right stretch of each row.
-  const int right_rows = right == 0 ? left : right;
-  return column_fits(left, r.left_column, r.left_width) && column_fits(right_rows, r.right_column, r.right_width);
+  // A single-column menu also paints the right stretch of each row (colour
+  // only); an empty stretch paints nothing.
+  const bool right_ok = right > 0 ? column_fits(right, r.right_column, r.right_width)
+                                  : r.right_width == 0 || column_fits(left, r.right_column, r.right_width);
+  return column_fits(left, r.left_column, r.left_width) && right_ok;
 }
 
 }  // namespace issue

@@ -208,7 +208,7 @@ void write_console(std::string_view text) {
 
 void add_exit_procedure(ExitProcedure procedure) { g.exit_chain.push_back(procedure); }
 
-void terminate(int exit_code) {
+void run_exit_procedures() {
   // Each procedure is taken off the chain before it runs, so one that ends
   // the program again goes on with the rest, as the DOS runtime does.
   while (!g.exit_chain.empty()) {
@@ -216,6 +216,10 @@ void terminate(int exit_code) {
     g.exit_chain.pop_back();
     procedure();
   }
+}
+
+void terminate(int exit_code) {
+  run_exit_procedures();
   machine::current_host().shutdown();
   std::exit(exit_code);
 }

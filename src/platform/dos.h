@@ -73,6 +73,10 @@ void write_console(std::string_view text);
 using ExitProcedure = void (*)();
 void add_exit_procedure(ExitProcedure procedure);
 
+// Runs the exit procedures, newest first, taking each off the chain before
+// it runs. terminate() does this; in-process tests call it to end a run.
+void run_exit_procedures();
+
 // Ends the program: runs the exit procedures, closes the host, exits.
 [[noreturn]] void terminate(int exit_code);
 

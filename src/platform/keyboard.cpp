@@ -183,7 +183,10 @@ void host_key(host::PcKey key, bool down) {
   g.host_down[index] = down && key.code != host::kPauseKey;
   const machine::Nanos at = machine::now();
   send_key(at, key, down);
-  if (down && key.code != host::kPauseKey) {
+  if (down && key.code == host::kPauseKey) {
+    g.repeating = false;  // the newest key repeats, and Pause never does
+    g.next_repeat = host::kNever;
+  } else if (down) {
     g.repeat_key = key;
     g.repeating = true;
     g.next_repeat = at + kTypematicDelay;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "host/headless_host.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 
 namespace test {
@@ -51,7 +52,7 @@ HeadlessMachine::HeadlessMachine(const std::string& script) : out_dir_(make_temp
   machine::attach(*host_);
 }
 
-HeadlessMachine::~HeadlessMachine() = default;
+HeadlessMachine::~HeadlessMachine() { dos::run_exit_procedures(); }
 
 namespace {
 
