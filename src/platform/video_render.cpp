@@ -9,6 +9,7 @@
 #include "platform/video_render.h"
 
 #include <array>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/video.h"
@@ -48,6 +49,14 @@ void prepare(host::Frame& frame, int width, int height) {
   frame.pixels.resize(static_cast<std::size_t>(width) * height);
 }
 
+// One character cell of a text line, resolved once for its 16 scan lines.
+struct CellPaint {
+  const std::uint8_t* glyph;
+  std::uint32_t fg;
+  std::uint32_t bg;
+  bool ninth;  // line graphics: the ninth column repeats the eighth
+};
+
 void compose_text(const Latched& latched, host::Frame& frame) {
   prepare(frame, kTextWidth, kTextHeight);
   std::array<std::uint32_t, 16> colour{};
@@ -67,28 +76,37 @@ void compose_text(const Latched& latched, host::Frame& frame) {
   const std::uint8_t* text = text_memory();
   const std::uint8_t* font = font_plane();
 
-  for (int y = 0; y < kTextHeight; ++y) {
-    const int scan = latched.preset_row_scan + y;
+  std::array<CellPaint, 80> cells{};
+  int y = 0;
+  int scan = latched.preset_row_scan;
+  while (y < kTextHeight) {
     const int line = scan / cell_height;
-    const int glyph_row = scan % cell_height;
     const std::size_t line_cell = latched.start_address + static_cast<std::size_t>(line) * row_offset;
-    std::uint32_t* out = frame.pixels.data() + static_cast<std::size_t>(y) * kTextWidth;
-    for (int col = 0; col < 80; ++col, out += kCellWidth) {
+    int cursor_column = -1;
+    for (int col = 0; col < 80; ++col) {
       const std::size_t cell = (line_cell + col) % kTextCells;
       const std::uint8_t ch = text[cell * 2];
       const std::uint8_t attr = text[cell * 2 + 1];
-      const std::uint32_t fg_raw = colour[attr & 0x0F];
-      const std::uint32_t bg = colour[blink_enabled ? (attr >> 4) & 0x07 : attr >> 4];
-      const std::uint32_t fg = (blink_enabled && (attr & 0x80) && !blink_visible) ? bg : fg_raw;
-      std::uint8_t bits = font[ch * 32 + glyph_row];
-      if (cursor_on && cell == cursor_cell && glyph_row >= cursor_start && glyph_row <= cursor_end) {
-        bits = 0xFF;
+      CellPaint& c = cells[col];
+      c.glyph = font + ch * 32;
+      c.bg = colour[blink_enabled ? (attr >> 4) & 0x07 : attr >> 4];
+      c.fg = (blink_enabled && (attr & 0x80) && !blink_visible) ? c.bg : colour[attr & 0x0F];
+      c.ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF;
+      if (cursor_on && cell == cursor_cell) cursor_column = col;
+    }
+    // The scan lines of this character line that are on the screen.
+    for (int glyph_row = scan % cell_height; glyph_row < cell_height && y < kTextHeight; ++glyph_row, ++y, ++scan) {
+      std::uint32_t* __restrict out = frame.pixels.data() + static_cast<std::size_t>(y) * kTextWidth;
+      const bool cursor_row = cursor_column >= 0 && glyph_row >= cursor_start && glyph_row <= cursor_end;
+      for (int col = 0; col < 80; ++col, out += kCellWidth) {
+        const CellPaint& c = cells[col];
+        const bool cursor = cursor_row && col == cursor_column;  // the cursor fills all 9 dots
+        const std::uint8_t bits = cursor ? 0xFF : c.glyph[glyph_row];
+        const std::array<std::uint32_t, 8>& mask = kRowMasks.m[bits];
+        const std::uint32_t diff = c.fg ^ c.bg;
+        for (int x = 0; x < 8; ++x) out[x] = c.bg ^ (diff & mask[x]);
+        out[8] = (cursor || (c.ninth && (bits & 1))) ? c.fg : c.bg;
       }
-      const std::array<std::uint32_t, 8>& mask = kRowMasks.m[bits];
-      const std::uint32_t diff = fg ^ bg;
-      for (int x = 0; x < 8; ++x) out[x] = bg ^ (diff & mask[x]);
-      const bool ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
-      out[8] = (ninth || (bits == 0xFF && cursor_on && cell == cursor_cell)) ? fg : bg;
     }
   }
 }
@@ -103,9 +121,12 @@ void compose_linear(host::Frame& frame, int width, int height, std::size_t start
   compose_palette_lookup(lut);
   const std::uint8_t* src = linear_memory();
   const std::size_t limit = linear_memory_bytes();
-  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-    frame.pixels[i] = lut[src[(start + i) % limit]];
-  }
+  const std::size_t count = frame.pixels.size();
+  std::uint32_t* out = frame.pixels.data();
+  start %= limit;
+  const std::size_t first = std::min(count, limit - start);  // up to the end of memory, then wrap
+  for (std::size_t i = 0; i < first; ++i) out[i] = lut[src[start + i]];
+  for (std::size_t i = first; i < count; ++i) out[i] = lut[src[i - first]];
 }
 
 // Unchained 256-colour mode: pixel x of a row lies in plane x % 4 at byte
