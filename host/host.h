@@ -54,8 +54,11 @@ class MachinePort {
   virtual ~MachinePort() = default;
   virtual void key_event(PcKey key, bool down) = 0;
   virtual void mouse_motion(int dx_mickeys, int dy_mickeys) = 0;
-  // Pointer position in the pixel coordinates of the current mode.
+  // Pointer position in pixels of the composed frame (the window's view).
   virtual void mouse_position(int x, int y) = 0;
+  // Pointer position in the mouse driver's coordinates (640 x 200 in the
+  // text mode, 8 x 8 a cell): what a script names.
+  virtual void mouse_place(int x, int y) = 0;
   virtual void mouse_button(int button, bool down) = 0;  // 0 left, 1 right
   virtual TextDump text_dump() const = 0;
 };

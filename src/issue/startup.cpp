@@ -111,6 +111,7 @@ int program_main() {
   sound::play_effect(10);
   text::set_text_mode();
   text::restore_text_screen();
+  options::initialise_mouse();
 
   run_menu(directory.root);
 

@@ -11,6 +11,8 @@ void reset();
 void port_out(std::uint16_t port, std::uint8_t value);
 std::uint8_t port_in(std::uint16_t port);
 host::TextDump text_dump();
+// The frame composed at the last vertical sync, or null before the first.
+const host::Frame* current_frame();
 }  // namespace video
 
 namespace timer {

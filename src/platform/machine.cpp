@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/mouse.h"
 
 namespace machine {
 namespace {
@@ -43,9 +44,13 @@ void unhandled_interrupt() {}
 class Port final : public host::MachinePort {
  public:
   void key_event(host::PcKey key, bool down) override { keyboard::host_key(key, down); }
-  void mouse_motion(int, int) override {}
-  void mouse_position(int, int) override {}
-  void mouse_button(int, bool) override {}
+  void mouse_motion(int dx, int dy) override { mouse::host_motion(dx, dy); }
+  void mouse_position(int x, int y) override {
+    const host::Frame* frame = video::current_frame();
+    if (frame != nullptr) mouse::host_frame_position(x, y, frame->width, frame->height);
+  }
+  void mouse_place(int x, int y) override { mouse::host_position(x, y); }
+  void mouse_button(int button, bool down) override { mouse::host_button(button, down); }
   host::TextDump text_dump() const override { return video::text_dump(); }
 };
 Port g_port;
@@ -77,6 +82,7 @@ void attach(host::Host& h) {
   video::reset();
   timer::reset();
   keyboard::reset();
+  mouse::reset_device();
   g_servicing = false;
 }
 

@@ -480,4 +480,6 @@ host::TextDump text_dump() {
 
 std::uint64_t frame_count() { return g.latched.frame; }
 
+const host::Frame* current_frame() { return g.latched.frame > 0 ? &g.frame : nullptr; }
+
 }  // namespace video
