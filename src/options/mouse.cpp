@@ -9,31 +9,33 @@ MouseState mouse;
 
 namespace {
 
-// The tests run in this order, so an event that reports a press and a
-// release together leaves the flag cleared.
-void event_handler(const ::mouse::Event& e) {
-  if (e.ax & 0x02) {
-    mouse.left_click = true;
-    const ::mouse::PressData press = ::mouse::button_press_data(0);
-    mouse.left_x = static_cast<std::int16_t>(press.x);
-    mouse.left_y = static_cast<std::int16_t>(press.y);
-  }
-  if (e.ax & 0x04) mouse.left_click = false;
-  if (e.ax & 0x08) mouse.right_click = true;
-  if (e.ax & 0x10) mouse.right_click = false;
-  if (e.ax & 0x01) {
-    mouse.reshow_pointer = true;
-    mouse.vertical_movement = static_cast<std::int16_t>(mouse.vertical_movement + (e.di - mouse.last_mickey_y));
-    mouse.last_mickey_x = e.si;
-    mouse.last_mickey_y = e.di;
-  }
-}
+void event_handler(const ::mouse::Event& e) { mouse_event(e.ax, e.si, e.di); }
 
 void shutdown_mouse() {
   if (mouse.present) ::mouse::software_reset();
 }
 
 }  // namespace
+
+// The tests run in this order, so an event that reports a press and a
+// release together leaves the flag cleared.
+void mouse_event(std::uint16_t ax, std::int16_t si, std::int16_t di) {
+  if (ax & 0x02) {
+    mouse.left_click = true;
+    const ::mouse::PressData press = ::mouse::button_press_data(0);
+    mouse.left_x = static_cast<std::int16_t>(press.x);
+    mouse.left_y = static_cast<std::int16_t>(press.y);
+  }
+  if (ax & 0x04) mouse.left_click = false;
+  if (ax & 0x08) mouse.right_click = true;
+  if (ax & 0x10) mouse.right_click = false;
+  if (ax & 0x01) {
+    mouse.reshow_pointer = true;
+    mouse.vertical_movement = static_cast<std::int16_t>(mouse.vertical_movement + (di - mouse.last_mickey_y));
+    mouse.last_mickey_x = si;
+    mouse.last_mickey_y = di;
+  }
+}
 
 void initialise_mouse() {
   mouse.present = (::mouse::reset() & 0xFF) != 0;

@@ -23,6 +23,10 @@ struct MouseState {
 };
 extern MouseState mouse;
 
+// The event handler the driver calls: AX holds the events, CX/DX the
+// position, SI/DI the running mickey counters.
+void mouse_event(std::uint16_t ax, std::int16_t si, std::int16_t di);
+
 void initialise_mouse();
 void clear_events();
 void show_pointer();
