@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git python3
   libsdl2-dev libadplug-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev libpng-dev
+  libgif-dev libpng-dev libtomlplusplus-dev
   xvfb xauth
 )
 

@@ -37,6 +37,9 @@ bool open_issue() {
   }
   const std::int32_t size = dos::file_size(issue_file);
   if (size < 0 || dos::io_result() != 0) return false;
+  // A content area longer than the file (or of negative length) cannot be
+  // this file's: nothing in it could be read.
+  if (directory.content_length < 0 || directory.content_length > size) return false;
   content_start = static_cast<std::int32_t>(static_cast<std::uint32_t>(size) -
                                             static_cast<std::uint32_t>(directory.content_length));
   return true;

@@ -31,7 +31,7 @@ extern std::uint8_t* work_buffer;
 void load_directory();
 
 // Opens the running executable and computes the content start. False when
-// the file cannot be opened or measured.
+// the file cannot be opened or measured, or cannot hold the content area.
 bool open_issue();
 
 // The failed-read path: ends the program with exit code 0.

@@ -1,0 +1,227 @@
+// The reader end to end: an issue built by the builder from a small
+// fixture, run on the headless host with scripted keys, checked through
+// text and attribute dumps, standard output and exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "issue/format.h"
+#include "support/headless.h"
+#include "support/issue_fixture.h"
+
+namespace {
+
+const char* kManifest = R"(
+[issue]
+name = "Reader test issue"
+
+[menus.root]
+page = "root.scr"
+first_row = 14
+left_column = 9
+left_width = 30
+right_column = 47
+right_width = 31
+left = [
+  { title = "Numbered", type = "article", file = "numbered.txt" },
+  { title = "Short", type = "article", file = "short.txt" },
+  { title = "Sub", type = "submenu", menu = "sub" },
+  { title = "Plain", type = "plain", file = "plain.txt" },
+  { title = "Unlisted", type = 99 },
+  { title = "Thirty", type = "article", file = "thirty.txt" },
+  { title = "Unlisted", type = 98 },
+  { title = "Unlisted", type = 97 },
+  { title = "Unlisted", type = 96 },
+]
+right = [
+  { title = "Exactly 25", type = "article", file = "twentyfive.txt" },
+  { title = "Unlisted", type = 95 },
+  { title = "Unlisted", type = 94 },
+  { title = "Unlisted", type = 93 },
+  { title = "Unlisted", type = 92 },
+]
+
+[menus.sub]
+page = "sub.scr"
+first_row = 14
+left_column = 9
+left_width = 30
+left = [
+  { title = "Short", type = "article", file = "short.txt" },
+  { title = "Back", type = "back" },
+  { title = "Back too", type = "back_alt" },
+  { title = "Quit", type = "quit" },
+]
+)";
+
+const test::BuiltIssue& fixture() {
+  static const test::BuiltIssue built = test::build_issue({
+      {"issue.toml", kManifest},
+      {"root.scr", test::menu_page(9, 5)},
+      {"sub.scr", test::menu_page(4, 0)},
+      {"numbered.txt", test::numbered_article(300)},
+      {"short.txt", test::numbered_article(10)},
+      {"thirty.txt", test::numbered_article(30)},
+      {"twentyfive.txt", test::numbered_article(24)},
+      {"plain.txt", "\nPlain characters, shown in brown.\n"},
+  });
+  return built;
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> out;
+  std::istringstream in(test::read_file(path));
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Whether row `row` (1-based) carries the highlight over `width` cells from `column`.
+bool bar_at(const std::vector<std::string>& attrs, int row, int column, int width) {
+  const std::string& line = attrs.at(static_cast<std::size_t>(row - 1));
+  for (int c = column; c < column + width; ++c) {
+    if (line.substr(static_cast<std::size_t>((c - 1) * 2), 2) != "4F") return false;
+  }
+  return true;
+}
+
+// Which item carries the bar in the root menu (L = 9, R = 5), 0 if none.
+int bar_item(const std::vector<std::string>& attrs) {
+  int found = 0;
+  for (int k = 1; k <= 9; ++k) {
+    if (bar_at(attrs, 13 + k, 9, 30)) found = found == 0 ? k : -1;
+  }
+  for (int k = 1; k <= 5; ++k) {
+    if (bar_at(attrs, 13 + k, 47, 31)) found = found == 0 ? 9 + k : -1;
+  }
+  return found;
+}
+
+const std::string kFarewell =
+    "Thank you for your interest in Lantern Quill Gazette.\r\nSend comments to letters@lanternquill.example.\r\n";
+
+TEST(Reader, FixtureBuilds) { ASSERT_FALSE(fixture().path.empty()) << fixture().output; }
+
+TEST(Reader, AutoOpensItemOneOnceThenKeysMoveTheBar) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  struct Step {
+    const char* keys;
+    int item;  // where the bar is afterwards
+  };
+  const Step steps[] = {
+      {"", 1},
+      {"press Down", 2},
+      {"press Up\npress Up", 14},       // item 1 wraps to N
+      {"press Down", 1},                // N wraps to 1
+      {"press End", 9},                 // L > R
+      {"press PgUp", 1},                // s = 9 is not beyond L + 1
+      {"press PgDn", 9},
+      {"press PgDn", 14},
+      {"press PgUp", 10},
+      {"press Home", 1},
+      {"press 7\npress Right", 1},      // below the last right row
+      {"press 7\npress Left", 14},
+      {"press Right", 6},               // row 5 + 1
+      {"press c", 12},                  // letters are upper-cased
+      {"press 0\npress X\npress F\npress z", 12},  // no such items
+      {"press 9", 9},
+  };
+  std::string script = "wait 2s\nsnap article\npress Esc\nwait 2s\n";
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    if (steps[i].keys[0] != '\0') script += std::string(steps[i].keys) + "\nwait 300ms\n";
+    script += "snap step" + std::to_string(i) + "\n";
+  }
+  script += "press Esc\nwait 2s\nsnap end\npress Esc\n";
+  const test::ProcessResult r = test::run_headless(fixture().path, script);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, kFarewell);
+
+  const auto article = lines_of(r.out_dir + "/article.txt");
+  ASSERT_GE(article.size(), 2u);
+  EXPECT_EQ(article[0], "  Press F1 for Options");
+  EXPECT_EQ(article[1], " Line 001");
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto attrs = lines_of(r.out_dir + "/step" + std::to_string(i) + ".attr");
+    ASSERT_EQ(attrs.size(), 25u) << i;
+    EXPECT_EQ(bar_item(attrs), steps[i].item) << "after step " << i << ": " << steps[i].keys;
+  }
+  // The bar upper-cases the letters it covers.
+  const auto menu = lines_of(r.out_dir + "/step0.txt");
+  EXPECT_NE(menu.at(13).find("1 LEFT ITEM"), std::string::npos) << menu.at(13);
+  EXPECT_NE(menu.at(14).find("2 left item"), std::string::npos) << menu.at(14);
+  // Leaving the root shows the end screen in the viewer.
+  const std::string end = test::read_file(r.out_dir + "/end.txt");
+  EXPECT_NE(end.find("█"), std::string::npos);
+}
+
+TEST(Reader, SubmenuOpensAtItemOneAndBackRestoresTheSelection) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const test::ProcessResult r = test::run_headless(fixture().path,
+                                                   "wait 2s\npress Esc\nwait 1s\n"
+                                                   "press 3\npress Enter\nwait 1500ms\nsnap sub\n"
+                                                   "press 2\npress Enter\nwait 1500ms\nsnap back13\n"
+                                                   "press 3\npress Enter\nwait 1500ms\npress 3\npress Enter\n"
+                                                   "wait 1500ms\nsnap back127\n"
+                                                   "press 5\npress Enter\nwait 1500ms\nsnap unlisted\n"
+                                                   "press Esc\nwait 2s\npress Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto sub = lines_of(r.out_dir + "/sub.attr");
+  // A single-column menu: one bar, on item 1.
+  EXPECT_TRUE(bar_at(sub, 14, 9, 30));
+  EXPECT_FALSE(bar_at(sub, 15, 9, 30));
+  EXPECT_EQ(bar_item(lines_of(r.out_dir + "/back13.attr")), 3);
+  EXPECT_EQ(bar_item(lines_of(r.out_dir + "/back127.attr")), 3);
+  EXPECT_EQ(bar_item(lines_of(r.out_dir + "/unlisted.attr")), 5);  // redrawn, same selection
+}
+
+TEST(Reader, QuitItemPrintsOnlyItsMessage) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const test::ProcessResult r = test::run_headless(
+      fixture().path, "wait 2s\npress Esc\nwait 1s\npress 3\npress Enter\nwait 1500ms\npress 4\npress Enter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Null Trap will release a fix.\r\n");
+}
+
+TEST(Reader, DamagedIssuesEndQuietlyWithExitCodeZero) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const std::string original = test::read_file(fixture().path);
+  const std::size_t magic = original.find(issue::kDirectoryMagic);
+  ASSERT_NE(magic, std::string::npos);
+  const std::size_t length_at = magic + 16 + issue::kMenuRecordBytes + 7 * 4;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int exit_code;
+  };
+  std::string longer = original;
+  longer[length_at] = static_cast<char>(longer[length_at] + 7);
+  std::string shorter = original;
+  shorter[length_at + 1] = static_cast<char>(shorter[length_at + 1] - 1);
+  std::string huge = original;
+  huge[length_at + 3] = 0x7F;
+  // A content area that does not fit the file cannot be read: exit code 0.
+  // One that fits but puts the options record past the end of the file
+  // fails reading the settings, which ends with that read's I/O error (100).
+  const Case cases[] = {
+      {"truncated", original.substr(0, original.size() - 3000), 0},
+      {"content length too long", longer, 0},
+      {"content length too short", shorter, 100},
+      {"content length beyond the file", huge, 0},
+      {"appended bytes", original + std::string(100, 'x'), 0},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = test::make_temp_dir();
+    const std::string path = dir + "/DAMAGED";
+    test::write_file(path, c.bytes);
+    ::chmod(path.c_str(), 0755);
+    const test::ProcessResult r =
+        test::run_headless(path, "wait 2s\npress Enter\nwait 1s\npress Esc\nwait 1s\npress Esc\nwait 1s\npress Esc\n"
+                                 "wait 1s\npress Esc\nwait 1s\npress Esc\n");
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, kFarewell) << c.what;
+  }
+}
+
+}  // namespace

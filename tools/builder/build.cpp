@@ -1,0 +1,47 @@
+// The build command's steps in order; each step reports into the same list
+// so that one run shows every mistake it can find.
+#include "build.h"
+
+#include "content.h"
+#include "files.h"
+#include "issue_file.h"
+#include "manifest.h"
+
+namespace builder {
+
+std::optional<IssueImage> compile_issue(const std::filesystem::path& path, Diagnostics& diagnostics) {
+  auto manifest = read_manifest(path, diagnostics);
+  if (!manifest) return std::nullopt;
+  check_menu_graph(*manifest, diagnostics);
+  compile_content(*manifest, diagnostics);
+  if (!diagnostics.ok()) return std::nullopt;
+  return lay_out(*manifest);
+}
+
+bool build_issue(const std::filesystem::path& manifest, const std::filesystem::path& reader,
+                 const std::filesystem::path& output, Diagnostics& diagnostics) {
+  const auto image = compile_issue(manifest, diagnostics);
+  std::vector<std::uint8_t> program;
+  std::string error;
+  if (!read_file(reader, program, error)) {
+    diagnostics.error(reader.string(), 0, "cannot read the reader program: " + error);
+    return false;
+  }
+  if (!image) {
+    // Still say whether the reader would have done, so the next run is the last.
+    if (!find_directory(program, error)) diagnostics.error(reader.string(), 0, "reader " + error);
+    return false;
+  }
+  const auto issue = assemble_issue(program, *image, error);
+  if (!issue) {
+    diagnostics.error(reader.string(), 0, "reader " + error);
+    return false;
+  }
+  if (!write_file_atomically(output, *issue, 0755, error)) {
+    diagnostics.error(output.string(), 0, error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace builder

@@ -1,0 +1,21 @@
+// The build command: manifest and reader in, issue executable out.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "diagnostics.h"
+#include "layout.h"
+
+namespace builder {
+
+// Reads, checks and compiles the manifest and lays out its content. Nothing
+// comes back if any mistake was found; all of them are in `diagnostics`.
+std::optional<IssueImage> compile_issue(const std::filesystem::path& manifest, Diagnostics& diagnostics);
+
+// compile_issue, then the reader patched with the result written to
+// `output` (mode 0755) in one step. On any mistake nothing is written.
+bool build_issue(const std::filesystem::path& manifest, const std::filesystem::path& reader,
+                 const std::filesystem::path& output, Diagnostics& diagnostics);
+
+}  // namespace builder

@@ -1,0 +1,190 @@
+// Content compilation, one manifest value at a time.
+#include "content.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ansi.h"
+#include "files.h"
+#include "item_types.h"
+#include "markup.h"
+#include "platform/cp437.h"
+
+namespace builder {
+namespace {
+
+struct PageUse {
+  std::string what;  // "a menu page", "an article"
+  int max_lines = 0;
+  bool status_line = false;
+};
+
+std::string lower_extension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+class Compiler {
+ public:
+  Compiler(Manifest& m, Diagnostics& d) : m_(m), d_(d) {}
+
+  bool read(const PathValue& p, std::vector<std::uint8_t>& out) {
+    std::string error;
+    if (read_file(m_.base / p.path, out, error)) return true;
+    d_.error(m_.file, p.line, "cannot read '" + p.path + "': " + error);
+    return false;
+  }
+
+  // Pictures and the sound bank are stored once however often they are named.
+  void load_shared(const PathValue& p, bool picture) {
+    if (!p.present() || m_.files.contains(p.path) || failed_.contains(p.path)) return;
+    std::vector<std::uint8_t> bytes;
+    if (!read(p, bytes)) {
+      failed_[p.path] = true;
+      return;
+    }
+    if (picture && (bytes.size() < 6 || (std::memcmp(bytes.data(), "GIF87a", 6) != 0 &&
+                                         std::memcmp(bytes.data(), "GIF89a", 6) != 0))) {
+      d_.error(m_.file, p.line, "'" + p.path + "' is not a GIF picture (it does not start with GIF87a or GIF89a)");
+      failed_[p.path] = true;
+      return;
+    }
+    m_.files[p.path] = std::move(bytes);
+  }
+
+  std::optional<TextPage> page(const PathValue& p, bool allow_spans) {
+    std::vector<std::uint8_t> bytes;
+    if (!read(p, bytes)) return std::nullopt;
+    const std::string shown = m_.display(p.path);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string ext = lower_extension(p.path);
+    if (ext == ".txt") return compile_article(text, shown, d_, allow_spans);
+    if (ext == ".scr") return compile_screen(text, shown, d_, allow_spans);
+    if (!allow_spans) {
+      d_.error(m_.file, p.line, "a plain item's file must be .txt or .scr (data = stores characters as they are)");
+      return std::nullopt;
+    }
+    if (ext == ".ans") return compile_ansi(bytes, shown, d_);
+    if (ext == ".bin") {
+      if (bytes.size() % kLineBytes != 0) {
+        d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(bytes.size()) +
+                                      " bytes, not a whole number of 160-byte lines");
+        return std::nullopt;
+      }
+      TextPage raw;
+      raw.bytes = std::move(bytes);
+      raw.source_lines.assign(raw.bytes.size() / kLineBytes, 0);
+      return raw;
+    }
+    d_.error(m_.file, p.line, "'" + p.path + "': the builder reads .txt, .scr, .ans and .bin files");
+    return std::nullopt;
+  }
+
+  // Limits that depend on what the page is used for. A line the author can
+  // find in the content file is named there; otherwise the manifest's line.
+  void check_page(const TextPage& page, const PathValue& p, const PageUse& use) {
+    const std::string shown = m_.display(p.path);
+    auto where = [&](int page_line, std::string message) {
+      const int source = page_line < page.lines() ? page.source_lines[static_cast<std::size_t>(page_line)] : 0;
+      if (source > 0) {
+        d_.error(shown, source, std::move(message));
+      } else {
+        d_.error(m_.file, p.line, "'" + p.path + "': " + message);
+      }
+    };
+    if (page.lines() == 0) {
+      d_.error(m_.file, p.line, "'" + p.path + "' makes an empty page");
+      return;
+    }
+    if (page.lines() > use.max_lines) {
+      where(use.max_lines, use.what + " has at most " + std::to_string(use.max_lines) + " lines; this one has " +
+                               std::to_string(page.lines()));
+    }
+    if (const int column = status_line_mark(page); use.status_line && column >= 0) {
+      const std::uint8_t ch = page.bytes[static_cast<std::size_t>(column) * 2];
+      where(0, "line 1 is the reader's status bar; leave it empty (column " + std::to_string(column + 1) + " holds '" +
+                   cp437::to_utf8(std::span(&ch, 1)) + "')");
+    }
+  }
+
+  bool check_size(const ItemSpec& item, const PathValue& p, std::size_t size, std::int32_t max, bool lines) {
+    if (lines && size % kLineBytes != 0) {
+      d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(size) +
+                                    " bytes, not a whole number of 160-byte lines");
+      return false;
+    }
+    if (size > static_cast<std::size_t>(max)) {
+      d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(size) + " bytes; a " +
+                                    item_type_name(item.type) + " item holds at most " + std::to_string(max));
+      return false;
+    }
+    return true;
+  }
+
+  void item(ItemSpec& item) {
+    load_shared(item.picture, true);
+    const auto info = item_type(item.type);
+    if (!info) return;
+    const bool sectioned = info->data == ItemData::kSectioned;
+    // The table number byte follows the page and counts in the size.
+    const std::int32_t max_page = sectioned ? info->max_size - 1 : info->max_size;
+    switch (info->data) {
+      case ItemData::kPage:
+      case ItemData::kSectioned:
+        if (item.file.present()) {
+          const PageUse use{"a " + std::string(info->name) + " page", max_page / kLineBytes, info->status_line};
+          if (auto page = this->page(item.file, true)) {
+            check_page(*page, item.file, use);
+            item.bytes = std::move(page->bytes);
+          }
+        } else if (item.data.present() && read(item.data, item.bytes)) {
+          check_size(item, item.data, item.bytes.size(), max_page, true);
+        }
+        if (sectioned) item.bytes.push_back(static_cast<std::uint8_t>(item.section));
+        break;
+      case ItemData::kPlain:
+        if (item.file.present()) {
+          if (auto page = this->page(item.file, false)) {
+            check_page(*page, item.file, {"a plain item", info->max_size / kColumns, false});
+            for (std::size_t i = 0; i < page->bytes.size(); i += 2) item.bytes.push_back(page->bytes[i]);
+          }
+        } else if (item.data.present() && read(item.data, item.bytes)) {
+          check_size(item, item.data, item.bytes.size(), info->max_size, false);
+        }
+        break;
+      case ItemData::kRaw:
+        if (item.data.present() && read(item.data, item.bytes)) {
+          check_size(item, item.data, item.bytes.size(), info->max_size, false);
+        }
+        break;
+      default:
+        break;  // menus and passwords are settled by the manifest alone
+    }
+  }
+
+  void run() {
+    for (std::size_t i = 0; i < m_.issue.pictures.size(); ++i) load_shared(m_.issue.pictures[i], true);
+    load_shared(m_.issue.sound_bank, false);
+    for (MenuSpec& menu : m_.menus) {
+      if (menu.page.present()) {
+        if (auto page = this->page(menu.page, true)) {
+          check_page(*page, menu.page, {"a menu page", kMaxMenuPageLines, true});
+          menu.page_bytes = std::move(page->bytes);
+        }
+      }
+      for (ItemSpec& i : menu.items) item(i);
+    }
+  }
+
+ private:
+  Manifest& m_;
+  Diagnostics& d_;
+  std::map<std::string, bool> failed_;
+};
+
+}  // namespace
+
+void compile_content(Manifest& manifest, Diagnostics& diagnostics) { Compiler(manifest, diagnostics).run(); }
+
+}  // namespace builder

@@ -1,0 +1,21 @@
+// Formatting of builder errors.
+#include "diagnostics.h"
+
+namespace builder {
+
+std::string Diagnostic::to_string() const {
+  if (line <= 0) return file + ": " + message;
+  return file + ":" + std::to_string(line) + ": " + message;
+}
+
+void Diagnostics::error(std::string file, int line, std::string message) {
+  list_.push_back({std::move(file), line, std::move(message)});
+}
+
+std::string Diagnostics::to_string() const {
+  std::string out;
+  for (const Diagnostic& d : list_) out += d.to_string() + "\n";
+  return out;
+}
+
+}  // namespace builder
