@@ -10,7 +10,11 @@ function(lqg_embed target)
   set(args ${ARGN})
   while(args)
     list(POP_FRONT args symbol file)
-    set(abs ${PROJECT_SOURCE_DIR}/${file})
+    if(IS_ABSOLUTE ${file})
+      set(abs ${file})
+    else()
+      set(abs ${PROJECT_SOURCE_DIR}/${file})
+    endif()
     set(cpp ${out_dir}/${symbol}.cpp)
     add_custom_command(OUTPUT ${cpp}
       COMMAND ${CMAKE_COMMAND} -DIN=${abs} -DOUT=${cpp} -DSYMBOL=${symbol}

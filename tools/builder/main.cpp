@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "ansi.h"
 #include "build.h"
 #include "commands.h"
 #include "files.h"
+#include "markup.h"
 
 namespace {
 
@@ -16,7 +18,8 @@ constexpr const char* kUsage =
     "usage: lqg-build build MANIFEST --reader READER -o OUTPUT\n"
     "       lqg-build inspect ISSUE\n"
     "       lqg-build extract ISSUE PATH -o FILE [--text]   (PATH like 3/2, page, 3/page; -o - for stdout)\n"
-    "       lqg-build check ISSUE\n";
+    "       lqg-build check ISSUE\n"
+    "       lqg-build page FILE -o OUTPUT   (one .txt, .scr or .ans page as a raw text page)\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -107,6 +110,41 @@ int check(const Args& a) {
   return 0;
 }
 
+// Turns one page source into the raw text page the reader shows, for the
+// program's own screens that live outside any issue.
+int page(const Args& a) {
+  if (a.positional.size() != 1 || a.output.empty()) return usage();
+  const std::string& file = a.positional[0];
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!builder::read_file(file, bytes, error)) {
+    std::cerr << file << ": " << error << "\n";
+    return 1;
+  }
+  builder::Diagnostics diagnostics;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  builder::TextPage compiled;
+  if (file.ends_with(".txt")) {
+    compiled = builder::compile_article(text, file, diagnostics);
+  } else if (file.ends_with(".scr")) {
+    compiled = builder::compile_screen(text, file, diagnostics);
+  } else if (file.ends_with(".ans")) {
+    compiled = builder::compile_ansi(bytes, file, diagnostics);
+  } else {
+    std::cerr << file << ": a page is a .txt, .scr or .ans file\n";
+    return 1;
+  }
+  if (!diagnostics.ok()) {
+    std::cerr << diagnostics.to_string();
+    return 1;
+  }
+  if (!builder::write_file_atomically(a.output, compiled.bytes, 0644, error)) {
+    std::cerr << a.output << ": " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,5 +156,6 @@ int main(int argc, char** argv) {
   if (command == "inspect") return inspect(args);
   if (command == "extract") return extract(args);
   if (command == "check") return check(args);
+  if (command == "page") return page(args);
   return usage();
 }
