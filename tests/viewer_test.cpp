@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "issue/container.h"
+#include "options/mouse.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "platform/video_render.h"
@@ -69,6 +70,8 @@ class Viewer : public ::testing::Test {
     sound::install_player();
     text::install_timer_handler();
     text::install_keyboard_handler();
+    options::mouse = {};
+    options::initialise_mouse();
     g_chained = machine::get_vector(0x08);
     machine::set_vector(0x08, &record);
     g_samples.clear();
@@ -192,6 +195,32 @@ TEST_F(Viewer, TypeAheadIsDiscarded) {
   view(40, "wait 1s\ndown X\ndown Esc\nwait 50ms\nup X\nup Esc\nwait 1s\npress Esc\n");
   // Left after the second Esc at 2.05 s, not the first at 1 s.
   EXPECT_GT(machine::now(), 2050 * kMs);
+}
+
+TEST_F(Viewer, MouseMovementScrollsByItsClampAndIsConsumed) {
+  // 10 mickeys down: ten passes of one row. 160 down: clamped to 16 in the
+  // first pass (which steps once), then 16 more passes of one row.
+  view(200, "wait 1s\nmove 0 10\nwait 1s\nmove 0 160\nwait 1s\nmove 0 -4\nwait 1s\npress Esc\n");
+  auto rows = [&](machine::Nanos t) {
+    const Sample& s = at(t);
+    return s.position / 80 * 16 + s.row_scan;
+  };
+  EXPECT_EQ(rows(1900 * kMs), 10);
+  EXPECT_EQ(rows(2900 * kMs), 27);
+  EXPECT_EQ(rows(3900 * kMs), 23);
+  EXPECT_EQ(options::mouse.vertical_movement, 0);
+}
+
+TEST_F(Viewer, LeftClickLeavesAndRightClickKeepsTheView) {
+  // A right click takes the options path and comes back to the same view;
+  // a left click leaves.
+  view(60, "wait 1s\ndown PgDn\nwait 200ms\nup PgDn\nwait 1s\nclick 100 100 right\nwait 2s\n"
+           "click 100 100 left\n");
+  const Sample& before = at(2100 * kMs);
+  const Sample& after = at(4000 * kMs);
+  EXPECT_GT(before.position, 0);
+  EXPECT_EQ(after.position, before.position);
+  EXPECT_LT(machine::now(), 6000 * kMs);  // the left click at 4.2 s left the article
 }
 
 }  // namespace
