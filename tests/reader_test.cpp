@@ -78,11 +78,14 @@ std::vector<std::string> lines_of(const std::string& path) {
   return out;
 }
 
-// Whether row `row` (1-based) carries the highlight over `width` cells from `column`.
+// Whether row `row` (1-based) carries the highlight over `width` cells from
+// `column`. The mouse pointer may stand on it: a cell with the attribute
+// inverted (4Fh XOR 77h = 38h).
 bool bar_at(const std::vector<std::string>& attrs, int row, int column, int width) {
   const std::string& line = attrs.at(static_cast<std::size_t>(row - 1));
   for (int c = column; c < column + width; ++c) {
-    if (line.substr(static_cast<std::size_t>((c - 1) * 2), 2) != "4F") return false;
+    const std::string a = line.substr(static_cast<std::size_t>((c - 1) * 2), 2);
+    if (a != "4F" && a != "38") return false;
   }
   return true;
 }
@@ -174,6 +177,32 @@ TEST(Reader, SubmenuOpensAtItemOneAndBackRestoresTheSelection) {
   EXPECT_EQ(bar_item(lines_of(r.out_dir + "/back13.attr")), 3);
   EXPECT_EQ(bar_item(lines_of(r.out_dir + "/back127.attr")), 3);
   EXPECT_EQ(bar_item(lines_of(r.out_dir + "/unlisted.attr")), 5);  // redrawn, same selection
+}
+
+// Driver coordinates of a text cell (1-based column and row).
+std::string click(int column, int row, const char* button = "left") {
+  return "click " + std::to_string((column - 1) * 8) + " " + std::to_string((row - 1) * 8) + " " + button + "\n";
+}
+
+TEST(Reader, MouseClicks) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const std::string script = "wait 2s\npress Esc\nwait 1500ms\n" +
+                             click(40, 15) + "wait 1s\nsnap beside\n" +       // between the columns: nothing
+                             click(60, 16) + "wait 1500ms\nsnap unlisted\n" +  // right item C, unlisted
+                             click(12, 15) + "wait 1500ms\nsnap article\n" +   // left item 2 opens at once
+                             click(30, 10) + "wait 1500ms\nsnap back\n" +      // a click leaves the article
+                             click(12, 16) + "wait 1500ms\nsnap sub\n" +       // left item 3: the submenu
+                             click(20, 20, "right") + "wait 1500ms\nsnap esc\n" +  // right click acts as Esc
+                             "press Esc\nwait 2s\npress Esc\n";
+  const test::ProcessResult r = test::run_headless(fixture().path, script);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(bar_item(lines_of(r.out_dir + "/beside.attr")), 1);
+  EXPECT_EQ(bar_item(lines_of(r.out_dir + "/unlisted.attr")), 12);
+  EXPECT_EQ(lines_of(r.out_dir + "/article.txt").at(1), " Line 001");
+  EXPECT_EQ(bar_item(lines_of(r.out_dir + "/back.attr")), 2);
+  EXPECT_TRUE(bar_at(lines_of(r.out_dir + "/sub.attr"), 14, 9, 30));  // the submenu, item 1
+  EXPECT_NE(lines_of(r.out_dir + "/sub.txt").at(13).find("1 LEFT ITEM"), std::string::npos);
+  EXPECT_EQ(bar_item(lines_of(r.out_dir + "/esc.attr")), 3);  // back in the root on item 3
 }
 
 TEST(Reader, QuitItemPrintsOnlyItsMessage) {
