@@ -4,27 +4,15 @@
 
 #include <memory>
 
-#include "host/headless_host.h"
+#include "bench_machine.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "platform/video_render.h"
 
 namespace {
 
-struct Machine {
-  Machine() {
-    host::Options options;
-    options.headless = true;
-    options.hang_timeout = host::kNever;
-    std::string error;
-    h = host::create_headless_host(options, &error);
-    machine::attach(*h);
-  }
-  std::unique_ptr<host::Host> h;
-};
-
 void BM_ComposeTextFrame(benchmark::State& state) {
-  Machine m;
+  bench::Machine m;
   video::set_mode(video::kModeText);
   std::uint8_t* text = video::text_memory();
   for (std::size_t i = 0; i < video::kTextMemoryBytes; i += 2) {
@@ -42,7 +30,7 @@ void BM_ComposeTextFrame(benchmark::State& state) {
 BENCHMARK(BM_ComposeTextFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeMode13Frame(benchmark::State& state) {
-  Machine m;
+  bench::Machine m;
   video::set_mode(video::kModeGraphics);
   std::uint8_t* screen = video::graphics_window();
   for (int i = 0; i < 64000; ++i) screen[i] = static_cast<std::uint8_t>(i);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/headless_host.h"
+#include "bench_machine.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "platform/video_render.h"
@@ -13,20 +13,8 @@
 
 namespace {
 
-struct Machine {
-  Machine() {
-    host::Options options;
-    options.headless = true;
-    options.hang_timeout = host::kNever;
-    std::string error;
-    h = host::create_headless_host(options, &error);
-    machine::attach(*h);
-  }
-  std::unique_ptr<host::Host> h;
-};
-
 void BM_SmoothScrollStep(benchmark::State& state) {
-  Machine m;
+  bench::Machine m;
   std::uint8_t* text = video::text_memory();
   for (std::size_t i = 0; i < video::kTextMemoryBytes; i += 2) {
     text[i] = static_cast<std::uint8_t>('A' + i % 26);
@@ -51,7 +39,7 @@ void BM_SmoothScrollStep(benchmark::State& state) {
 BENCHMARK(BM_SmoothScrollStep)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowRefill(benchmark::State& state) {
-  Machine m;
+  bench::Machine m;
   std::vector<std::uint8_t> article(65536);
   for (std::size_t i = 0; i < article.size(); ++i) article[i] = static_cast<std::uint8_t>(i);
   std::int32_t line = 0;

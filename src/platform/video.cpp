@@ -58,15 +58,18 @@ void set_bda_word(std::uint16_t offset, std::uint16_t value) {
   machine::bios_data()[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-// The 64 colours of the EGA/VGA text palette: rgbRGB bits, 42 for the
-// primary bit and 21 for the secondary.
+// One of the 64 EGA colours (rgbRGB bits: 42 for the primary bit, 21 for
+// the secondary) into DAC entry `entry`.
+void set_ega_colour(int entry, int e) {
+  g.dac[entry * 3 + 0] = static_cast<std::uint8_t>(42 * ((e >> 2) & 1) + 21 * ((e >> 5) & 1));
+  g.dac[entry * 3 + 1] = static_cast<std::uint8_t>(42 * ((e >> 1) & 1) + 21 * ((e >> 4) & 1));
+  g.dac[entry * 3 + 2] = static_cast<std::uint8_t>(42 * (e & 1) + 21 * ((e >> 3) & 1));
+}
+
+// The text modes' DAC: the 64 EGA colours in entries 0..63.
 void load_text_dac() {
   g.dac.fill(0);
-  for (int i = 0; i < 64; ++i) {
-    g.dac[i * 3 + 0] = static_cast<std::uint8_t>(42 * ((i >> 2) & 1) + 21 * ((i >> 5) & 1));
-    g.dac[i * 3 + 1] = static_cast<std::uint8_t>(42 * ((i >> 1) & 1) + 21 * ((i >> 4) & 1));
-    g.dac[i * 3 + 2] = static_cast<std::uint8_t>(42 * (i & 1) + 21 * ((i >> 3) & 1));
-  }
+  for (int i = 0; i < 64; ++i) set_ega_colour(i, i);
 }
 
 // The default colours of mode 13h: the 16 text colours, a grey ramp of 16,
@@ -75,12 +78,7 @@ void load_text_dac() {
 void load_graphics_dac() {
   g.dac.fill(0);
   static constexpr std::uint8_t kEga[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  for (int i = 0; i < 16; ++i) {
-    const int e = kEga[i];
-    g.dac[i * 3 + 0] = static_cast<std::uint8_t>(42 * ((e >> 2) & 1) + 21 * ((e >> 5) & 1));
-    g.dac[i * 3 + 1] = static_cast<std::uint8_t>(42 * ((e >> 1) & 1) + 21 * ((e >> 4) & 1));
-    g.dac[i * 3 + 2] = static_cast<std::uint8_t>(42 * (e & 1) + 21 * ((e >> 3) & 1));
-  }
+  for (int i = 0; i < 16; ++i) set_ega_colour(i, kEga[i]);
   static constexpr std::uint8_t kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) {
     for (int c = 0; c < 3; ++c) g.dac[(16 + i) * 3 + c] = kGrey[i];
