@@ -64,13 +64,10 @@ void drain(int fd, std::string& into) {
 
 }  // namespace
 
-ProcessResult run_headless(const std::string& program, const std::string& script,
-                           const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                           int timeout_s) {
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const std::vector<std::string>& unset,
+                          int timeout_s) {
   ProcessResult result;
-  result.out_dir = make_temp_dir();
-  const std::string script_path = result.out_dir + "/script.txt";
-  write_file(script_path, script);
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -80,9 +77,7 @@ ProcessResult run_headless(const std::string& program, const std::string& script
     ::dup2(err_pipe[1], 2);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
-    ::setenv("LQG_HOST", "headless", 1);
-    ::setenv("LQG_SCRIPT", script_path.c_str(), 1);
-    ::setenv("LQG_OUT", result.out_dir.c_str(), 1);
+    for (const std::string& k : unset) ::unsetenv(k.c_str());
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -114,9 +109,26 @@ ProcessResult run_headless(const std::string& program, const std::string& script
       }
     }
   }
+  for (const pollfd& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+ProcessResult run_headless(const std::string& program, const std::string& script,
+                           const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                           int timeout_s) {
+  const std::string out_dir = make_temp_dir();
+  const std::string script_path = out_dir + "/script.txt";
+  write_file(script_path, script);
+  std::map<std::string, std::string> all = {
+      {"LQG_HOST", "headless"}, {"LQG_SCRIPT", script_path}, {"LQG_OUT", out_dir}};
+  for (const auto& [k, v] : env) all[k] = v;
+  ProcessResult result = run_process(program, args, all, {}, timeout_s);
+  result.out_dir = out_dir;
   return result;
 }
 
