@@ -222,6 +222,15 @@ void service() {
 
 void wait_until(Nanos t) {
   g_idle_polls = 0;
+  if (g_interrupt_depth > 0) {
+    // Inside a handler interrupts are off: time passes (a handler may poll
+    // the retrace) but no other event is delivered until it returns.
+    if (t > g_event_time) {
+      g_host->wait_until(t);
+      g_event_time = t;
+    }
+    return;
+  }
   for (;;) {
     service();
     if (now() >= t) return;

@@ -27,7 +27,9 @@ Nanos now();
 // Delivers every event that is due. Every platform entry calls it first.
 void service();
 
-// Lets time pass until `t`, delivering events on the way.
+// Lets time pass until `t`, delivering events on the way. Inside an
+// interrupt handler time passes but nothing is delivered (interrupts are
+// off until the handler returns).
 void wait_until(Nanos t);
 
 // The HLT instruction: waits until at least one event has been delivered.

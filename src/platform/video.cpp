@@ -50,6 +50,9 @@ struct State {
   host::Frame frame;
   std::uint8_t last_status = 0xFF;
   int same_status_reads = 0;
+  // What the last composed frame was made of (see picture_changed).
+  std::vector<std::uint8_t> shown;
+  std::vector<std::uint8_t> gathered;
 };
 State g;
 
@@ -156,12 +159,52 @@ Nanos g_next_vsync = 0;
 
 Nanos vsync_next() { return g_next_vsync; }
 
+// Whether anything the monitor shows differs from the last composed frame:
+// registers, DAC, the latched start, the blink phases, the font and the
+// memory the mode displays. A still screen is then neither composed nor
+// presented again, which keeps an idle reader nearly free.
+bool picture_changed() {
+  std::vector<std::uint8_t>& out = g.gathered;
+  out.clear();
+  auto add = [&out](const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  const std::uint8_t state[] = {g.mode,
+                                static_cast<std::uint8_t>(g.vesa),
+                                static_cast<std::uint8_t>(g.vesa_window),
+                                static_cast<std::uint8_t>(g.latched.start_address & 0xFF),
+                                static_cast<std::uint8_t>(g.latched.start_address >> 8),
+                                g.latched.preset_row_scan,
+                                static_cast<std::uint8_t>((g.latched.frame / 8) & 3)};
+  add(state, sizeof state);
+  add(g.crtc.data(), g.crtc.size());
+  add(g.seq.data(), g.seq.size());
+  add(g.attr.data(), g.attr.size());
+  add(g.dac.data(), g.dac.size());
+  if (g.mode == kModeText && !g.vesa) {
+    add(g.text.data(), g.text.size());
+    add(g.font.data(), g.font.size());
+  } else if (g.vesa) {
+    add(g.linear.data(), 640 * 480);
+  } else if ((g.seq[4] & 0x08) == 0) {
+    for (const auto& plane : g.planes) add(plane.data(), plane.size());
+  } else {
+    add(g.linear.data(), 64000);
+  }
+  if (out == g.shown) return false;
+  std::swap(g.shown, g.gathered);
+  return true;
+}
+
 void vsync_fire(Nanos at) {
   g.latched.start_address = static_cast<std::uint16_t>((g.crtc[0x0C] << 8) | g.crtc[0x0D]);
   g.latched.preset_row_scan = g.crtc[0x08] & 0x1F;
   ++g.latched.frame;
-  compose_frame(g.latched, g.frame);
-  machine::current_host().present(g.frame);
+  if (picture_changed()) {
+    compose_frame(g.latched, g.frame);
+    machine::current_host().present(g.frame);
+  }
   g_next_vsync = next_vsync_after(at);
 }
 
