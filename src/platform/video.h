@@ -57,7 +57,7 @@ void load_user_font(const std::uint8_t* glyphs, std::uint8_t bytes_per_glyph,
 // Each returns AX: 004Fh on success.
 // 4F00h fills a 256-byte information block. Its video mode list pointer (the
 // far pointer at byte 14) has segment 0 and offset 22h: the list stands in
-// the block itself, at byte 22h, as the VBE 2 specification allows.
+// the block itself, at byte 22h, as VBE 2 allows.
 std::uint16_t vesa_controller_info(std::span<std::uint8_t, 256> block);
 std::uint16_t vesa_set_mode(std::uint16_t mode);                       // 4F02h
 std::uint16_t vesa_set_window(std::uint8_t window, std::uint16_t position);  // 4F05h
