@@ -38,7 +38,7 @@ left = [
 ]
 right = [
   { title = "Exactly 25", type = "article", file = "twentyfive.txt" },
-  { title = "Unlisted", type = 95 },
+  { title = "Sectioned", type = "sectioned", file = "short.txt", section = 3 },
   { title = "Unlisted", type = 94 },
   { title = "Unlisted", type = 93 },
   { title = "Unlisted", type = 92 },
@@ -203,6 +203,22 @@ TEST(Reader, MouseClicks) {
   EXPECT_TRUE(bar_at(lines_of(r.out_dir + "/sub.attr"), 14, 9, 30));  // the submenu, item 1
   EXPECT_NE(lines_of(r.out_dir + "/sub.txt").at(13).find("1 LEFT ITEM"), std::string::npos);
   EXPECT_EQ(bar_item(lines_of(r.out_dir + "/esc.attr")), 3);  // back in the root on item 3
+}
+
+TEST(Reader, SectionedArticleSelectsItsTableByItsLastByte) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const test::ProcessResult r = test::run_headless(
+      fixture().path, "wait 2s\npress Esc\nwait 1s\npress b\npress Enter\nwait 1500ms\nsnap sectioned\n"
+                      "press Esc\nwait 1500ms\npress Esc\nwait 2s\npress Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out_dir + "/sectioned.txt");
+  ASSERT_GE(lines.size(), 11u);
+  // A section table was given: the status bar offers the search.
+  EXPECT_EQ(lines[0], "  Press F1 for Options                                     Press \"S\" to Search");
+  EXPECT_EQ(lines[10], " Line 010");
+  // The table byte behind the page is not shown: the line after the last
+  // is empty.
+  EXPECT_EQ(lines[11], "");
 }
 
 TEST(Reader, QuitItemPrintsOnlyItsMessage) {
