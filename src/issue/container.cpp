@@ -17,10 +17,9 @@ namespace {
 void read_content(std::int32_t offset, void* into, std::uint16_t count) {
   const std::int64_t position = static_cast<std::int64_t>(content_start) + offset;
   if (offset < 0 || position < 0 || position > INT32_MAX) read_failed();
-  if (!dos::seek(issue_file, static_cast<std::int32_t>(position))) read_failed();
-  if (dos::io_result() != 0) read_failed();
-  if (!dos::read(issue_file, into, count)) read_failed();
-  if (dos::io_result() != 0) read_failed();
+  if (!dos::seek(issue_file, static_cast<std::int32_t>(position)) || !dos::read(issue_file, into, count)) {
+    read_failed();
+  }
 }
 
 }  // namespace

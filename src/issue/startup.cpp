@@ -92,11 +92,7 @@ void start_up_unit() {
   // The DOS screen drops to the dim palette of brightness 0 and fades out.
   text::rebuild_palette();
   text::fade_level = 64;
-  text::fade_step = -2;
-  while (text::fade_level != 2) {
-    text::apply_fade_level(text::fade_level);
-    keyboard::discard_keys();
-  }
+  text::fade_out_discarding_keys();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "text/screen.h"
 
 #include "platform/machine.h"
+#include "platform/timer_keyboard.h"
 #include "platform/video.h"
 #include "platform/video_timing.h"
 #include "text/fonts.h"
@@ -121,6 +122,14 @@ void fade_out_and_wait() {
 void fade_in_and_wait() {
   fade_step = +2;
   while (fade_step != 0) apply_fade_level(fade_level);
+}
+
+void fade_out_discarding_keys() {
+  fade_step = -2;
+  while (fade_level != 2) {
+    apply_fade_level(fade_level);
+    keyboard::discard_keys();
+  }
 }
 
 void restore_text_screen() {

@@ -52,6 +52,9 @@ void apply_fade_level(std::uint8_t level);
 void fade_in();  // blocking, one step per vertical retrace
 void fade_out_and_wait();
 void fade_in_and_wait();
+// Fade step -2, then the level applied (and waiting keys discarded) until
+// it is 2: how the viewer leaves and how start-up darkens the DOS screen.
+void fade_out_discarding_keys();
 void restore_text_screen();
 
 // start counts character cells from the start of text memory (line x 80);

@@ -87,15 +87,6 @@ void show_view() {
 
 bool can_step_up() { return viewer.row_scan > 0 || viewer.position > 0; }
 
-// Fades out (discarding keys) until the level is 2.
-void fade_out_discarding_keys() {
-  fade_step = -2;
-  while (fade_level != 2) {
-    apply_fade_level(fade_level);
-    keyboard::discard_keys();
-  }
-}
-
 void fade_in_to_full() {
   fade_step = +2;
   while (fade_level != 64) apply_fade_level(fade_level);
