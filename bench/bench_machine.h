@@ -7,6 +7,7 @@
 
 #include "host/headless_host.h"
 #include "platform/machine.h"
+#include "platform/private/machine_wiring.h"
 
 namespace bench {
 

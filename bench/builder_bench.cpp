@@ -10,7 +10,7 @@
 #include <string>
 
 #include "build.h"
-#include "issue/format.h"
+#include "format/issue_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "bench_machine.h"
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "platform/video_render.h"
+#include "platform/private/video_render.h"
 
 namespace {
 

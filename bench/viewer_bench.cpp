@@ -8,8 +8,8 @@
 #include "bench_machine.h"
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "platform/video_render.h"
-#include "text/viewer.h"
+#include "platform/private/video_render.h"
+#include "viewer/viewer.h"
 
 namespace {
 

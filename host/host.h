@@ -75,6 +75,12 @@ class Host {
   // early when the user produced input; the headless host jumps to it.
   virtual void wait_until(Nanos deadline) = 0;
 
+  // The local time of day when the machine was powered on, in nanoseconds
+  // since midnight: what the emulated BIOS clock starts from. The headless
+  // host answers 0 (its virtual clock starts at midnight), so that a run is
+  // the same every time.
+  virtual Nanos time_of_day_at_start() { return 0; }
+
   // When the next input is due (scripted input), or kNever.
   virtual Nanos next_input_time() = 0;
 

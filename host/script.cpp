@@ -12,7 +12,7 @@
 
 #include "host/keys.h"
 #include "host/png.h"
-#include "platform/cp437.h"
+#include "codepage/cp437.h"
 
 namespace host {
 namespace {

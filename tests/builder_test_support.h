@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 #include "text_page.h"
 
 namespace builder_test {

@@ -6,12 +6,16 @@
 #include <cstring>
 
 #include "host/png.h"
-#include "options/settings.h"
+#include "settings/settings.h"
 #include "platform/video.h"
 #include "support/headless.h"
 #include "support/issue_fixture.h"
-#include "text/fonts.h"
-#include "text/screen.h"
+#include "screen/fonts.h"
+#include "input/handlers.h"
+#include "screen/display.h"
+#include "screen/palette.h"
+#include "screen/text_page.h"
+#include "platform/private/video_state.h"
 
 namespace {
 

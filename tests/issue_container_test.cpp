@@ -7,6 +7,7 @@
 #include "issue/container.h"
 #include "platform/dos.h"
 #include "support/headless.h"
+#include "platform/private/dos_process.h"
 
 namespace {
 

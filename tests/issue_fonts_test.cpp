@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "codepage/cp437.h"
 
 #ifndef LQG_SOURCE_DIR
 #error "LQG_SOURCE_DIR must name the project root"

@@ -1,7 +1,7 @@
 // The menu's key table and mouse pick as tables of cases.
 #include <gtest/gtest.h>
 
-#include "issue/menu.h"
+#include "menu/menu.h"
 
 namespace {
 

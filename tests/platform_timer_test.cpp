@@ -6,6 +6,7 @@
 #include "platform/timer_keyboard.h"
 #include "platform/video_timing.h"
 #include "support/headless.h"
+#include "platform/private/timer_device.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 #include "support/headless.h"
 #include "support/issue_fixture.h"
 

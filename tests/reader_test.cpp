@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 #include "support/headless.h"
 #include "support/issue_fixture.h"
 

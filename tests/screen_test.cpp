@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "settings/settings.h"
 #include "platform/video.h"
 #include "sound/player.h"
 #include "support/headless.h"
-#include "text/screen.h"
+#include "input/handlers.h"
+#include "screen/display.h"
+#include "screen/palette.h"
+#include "screen/text_page.h"
+#include "platform/private/video_state.h"
 
 namespace {
 
@@ -30,11 +35,11 @@ TEST(Palette, RebuildScalesByBrightness) {
       {3, 32, 21 * 4 / 8},        // entry 32: red 21
   };
   for (const Case& c : cases) {
-    text::brightness = c.brightness;
+    options::settings.brightness = c.brightness;
     text::rebuild_palette();
     EXPECT_EQ(text::palette[c.entry * 3], c.red) << "brightness " << c.brightness << " entry " << c.entry;
   }
-  text::brightness = 7;
+  options::settings.brightness = 7;
   text::rebuild_palette();
   EXPECT_EQ(text::palette, text::base_palette);
   for (int i = 64 * 3; i < 768; ++i) ASSERT_EQ(text::palette[i], 0) << i;
@@ -42,7 +47,7 @@ TEST(Palette, RebuildScalesByBrightness) {
 
 TEST(Palette, ApplyFadeLevelScalesTheDacOnly) {
   test::HeadlessMachine m;
-  text::brightness = 7;
+  options::settings.brightness = 7;
   text::rebuild_palette();
   text::apply_fade_level(64);
   EXPECT_EQ(read_dac(), text::palette);
@@ -80,8 +85,8 @@ TEST(Fade, StepArithmetic) {
 TEST(Fade, TimerDrivenFadeOutTakes31TicksAt50Hz) {
   test::HeadlessMachine m;
   sound::install_player();
-  text::install_timer_handler();
-  text::brightness = 7;
+  input::install_timer_handler();
+  options::settings.brightness = 7;
   text::rebuild_palette();
   text::fade_level = 64;
   const machine::Nanos start = machine::now();
@@ -117,39 +122,39 @@ TEST(KeyboardHandler, HeldKeysAndPause) {
   // Chain to a handler that only ends the interrupt, so the BIOS's own
   // pause does not hold this test's main flow.
   machine::set_vector(0x09, &eoi_only);
-  text::install_keyboard_handler();
-  text::paused = false;
+  input::install_keyboard_handler();
+  input::paused = false;
   machine::wait_until(100'000'000);
-  EXPECT_TRUE(text::held_keys[text::kHeldDown]);
+  EXPECT_TRUE(input::held_keys[input::kHeldDown]);
   machine::wait_until(300'000'000);
-  EXPECT_TRUE(text::held_keys[text::kHeldSpace]);
+  EXPECT_TRUE(input::held_keys[input::kHeldSpace]);
   machine::wait_until(500'000'000);
-  EXPECT_FALSE(text::held_keys[text::kHeldDown]);
-  EXPECT_TRUE(text::held_keys[text::kHeldSpace]);
-  EXPECT_FALSE(text::paused);
+  EXPECT_FALSE(input::held_keys[input::kHeldDown]);
+  EXPECT_TRUE(input::held_keys[input::kHeldSpace]);
+  EXPECT_FALSE(input::paused);
   // Pause at 0.6 s sends E1 1D 45 E1 9D C5 (and ends Space's typematic
   // repeat, which would otherwise end the pause at 0.7 s).
   machine::wait_until(800'000'000);
-  EXPECT_TRUE(text::paused);
+  EXPECT_TRUE(input::paused);
   machine::wait_until(1'000'000'000);  // Shift at 0.9 s
-  EXPECT_TRUE(text::paused);
+  EXPECT_TRUE(input::paused);
   machine::wait_until(1'300'000'000);  // Q at 1.2 s
-  EXPECT_FALSE(text::paused);
-  text::restore_keyboard_vector();
+  EXPECT_FALSE(input::paused);
+  input::restore_keyboard_vector();
 }
 
 // The tick counter stands still while paused.
 TEST(KeyboardHandler, PauseStopsTheTickCounter) {
   test::HeadlessMachine m;
   sound::install_player();
-  text::install_timer_handler();
-  text::paused = true;
-  text::tick_counter = 100;
+  input::install_timer_handler();
+  input::paused = true;
+  input::tick_counter = 100;
   machine::wait_until(machine::now() + 500'000'000);
-  EXPECT_EQ(text::tick_counter, 100);
-  text::paused = false;
+  EXPECT_EQ(input::tick_counter, 100);
+  input::paused = false;
   machine::wait_until(machine::now() + 200'000'000);
-  EXPECT_NEAR(text::tick_counter, 110, 1);  // 10 ticks of 50 Hz
+  EXPECT_NEAR(input::tick_counter, 110, 1);  // 10 ticks of 50 Hz
 }
 
 }  // namespace

@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "issue/container.h"
-#include "options/mouse.h"
+#include "input/mouse.h"
+#include "settings/settings.h"
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "platform/video_render.h"
+#include "platform/private/video_render.h"
 #include "platform/video_timing.h"
 #include "sound/player.h"
 #include "support/headless.h"
-#include "text/screen.h"
-#include "text/viewer.h"
+#include "input/handlers.h"
+#include "screen/display.h"
+#include "screen/palette.h"
+#include "screen/text_page.h"
+#include "viewer/viewer.h"
+#include "platform/private/video_state.h"
 
 namespace {
 
@@ -68,14 +73,14 @@ class Viewer : public ::testing::Test {
   void view(int lines, const std::string& script) {
     machine_ = std::make_unique<test::HeadlessMachine>(script);
     sound::install_player();
-    text::install_timer_handler();
-    text::install_keyboard_handler();
-    options::mouse = {};
-    options::initialise_mouse();
+    input::install_timer_handler();
+    input::install_keyboard_handler();
+    input::mouse = {};
+    input::initialise_mouse();
     g_chained = machine::get_vector(0x08);
     machine::set_vector(0x08, &record);
     g_samples.clear();
-    text::brightness = 7;
+    options::settings.brightness = 7;
     text::rebuild_palette();
     buffer_.assign(issue::kWorkBufferBytes, 0);
     for (int k = 0; k < lines; ++k) {
@@ -86,7 +91,7 @@ class Viewer : public ::testing::Test {
       }
     }
     text::view_article(buffer_.data(), lines * 160, nullptr);
-    text::restore_keyboard_vector();
+    input::restore_keyboard_vector();
   }
   // The last sample taken before `t`.
   const Sample& at(machine::Nanos t) const {
@@ -208,7 +213,7 @@ TEST_F(Viewer, MouseMovementScrollsByItsClampAndIsConsumed) {
   EXPECT_EQ(rows(1900 * kMs), 10);
   EXPECT_EQ(rows(2900 * kMs), 27);
   EXPECT_EQ(rows(3900 * kMs), 23);
-  EXPECT_EQ(options::mouse.vertical_movement, 0);
+  EXPECT_EQ(input::mouse.vertical_movement, 0);
 }
 
 TEST_F(Viewer, LeftClickLeavesAndRightClickKeepsTheView) {

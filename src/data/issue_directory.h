@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 
 namespace data {
 

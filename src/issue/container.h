@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 #include "platform/dos.h"
 
 namespace issue {

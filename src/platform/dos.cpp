@@ -1,14 +1,16 @@
 // The emulated DOS: files on the host file system with DOS error codes,
 // process facts, a conventional-memory budget and the exit chain.
 #include "platform/dos.h"
+#include "platform/private/dos_process.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 
 #include "host/files.h"
-#include "platform/cp437.h"
-#include "platform/devices.h"
+#include "codepage/cp437.h"
+#include "platform/private/devices.h"
+#include "platform/private/machine_wiring.h"
 #include "platform/machine.h"
 
 namespace dos {
@@ -199,6 +201,21 @@ void release(std::uint8_t* block) {
 std::uint32_t free_paragraphs() {
   const std::uint32_t total = g.process.free_kilobytes * 64;
   return total > g.used_paragraphs ? total - g.used_paragraphs : 0;
+}
+
+Time get_time() {
+  machine::service();
+  machine::note_activity();
+  const std::uint32_t ticks = static_cast<std::uint32_t>(machine::bios_data_word(0x6C)) |
+                              (static_cast<std::uint32_t>(machine::bios_data_word(0x6E)) << 16);
+  // Hundredths of a second since midnight: ticks x 65,536 / 1,193,182 x 100.
+  const std::uint64_t cs = static_cast<std::uint64_t>(ticks) * 65536 * 100 / 1193182;
+  Time t;
+  t.hour = static_cast<std::uint8_t>(cs / 360000 % 24);
+  t.minute = static_cast<std::uint8_t>(cs / 6000 % 60);
+  t.second = static_cast<std::uint8_t>(cs / 100 % 60);
+  t.hundredths = static_cast<std::uint8_t>(cs % 100);
+  return t;
 }
 
 void write_console(std::string_view text) {

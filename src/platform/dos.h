@@ -65,6 +65,16 @@ std::uint8_t* allocate(std::uint16_t paragraphs);
 void release(std::uint8_t* block);
 std::uint32_t free_paragraphs();
 
+// INT 21h AH=2Ch: the time of day, as DOS keeps it from the BIOS tick
+// count at 0040:006Ch (ticks since midnight at 1,193,182 / 65,536 Hz).
+struct Time {
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+  std::uint8_t hundredths = 0;
+};
+Time get_time();
+
 // Console output in code page 437 (DOS function 40h on handle 1).
 void write_console(std::string_view text);
 
@@ -73,20 +83,7 @@ void write_console(std::string_view text);
 using ExitProcedure = void (*)();
 void add_exit_procedure(ExitProcedure procedure);
 
-// Runs the exit procedures, newest first, taking each off the chain before
-// it runs. terminate() does this; in-process tests call it to end a run.
-void run_exit_procedures();
-
 // Ends the program: runs the exit procedures, closes the host, exits.
 [[noreturn]] void terminate(int exit_code);
-
-// Set up by the program entry before the program runs.
-struct ProcessInfo {
-  std::string program_path;
-  std::vector<std::string> arguments;
-  std::vector<std::pair<std::string, std::string>> environment;
-  std::uint32_t free_kilobytes = 560;
-};
-void set_process_info(ProcessInfo info);
 
 }  // namespace dos

@@ -6,7 +6,9 @@
 #include "host/files.h"
 #include "host/options.h"
 #include "platform/dos.h"
+#include "platform/private/dos_process.h"
 #include "platform/machine.h"
+#include "platform/private/machine_wiring.h"
 
 namespace platform {
 namespace {

@@ -11,7 +11,8 @@
 #include <array>
 #include <deque>
 
-#include "platform/devices.h"
+#include "platform/private/devices.h"
+#include "platform/private/machine_wiring.h"
 #include "platform/timer_keyboard.h"
 
 namespace keyboard {

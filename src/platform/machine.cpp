@@ -7,14 +7,16 @@
 // does (a register write, a tick count) is stamped exactly, however late the
 // host let us run.
 #include "platform/machine.h"
+#include "platform/private/machine_wiring.h"
 
 #include <array>
 #include <cassert>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/devices.h"
+#include "platform/private/devices.h"
 #include "platform/mouse.h"
+#include "platform/private/mouse_device.h"
 
 namespace machine {
 namespace {

@@ -10,22 +10,14 @@
 
 #include <cstdint>
 
-#include "host/host.h"
-
 namespace machine {
 
-using Nanos = host::Nanos;
+// Nanoseconds since power-on.
+using Nanos = std::int64_t;
 using InterruptHandler = void (*)();
-
-// Binds the machine to a host and resets every device to its power-on state.
-void attach(host::Host& host);
-host::Host& current_host();
 
 // Machine time; inside an interrupt handler, the instant the event was due.
 Nanos now();
-
-// Delivers every event that is due. Every platform entry calls it first.
-void service();
 
 // Lets time pass until `t`, delivering events on the way. Inside an
 // interrupt handler time passes but nothing is delivered (interrupts are
@@ -34,17 +26,6 @@ void wait_until(Nanos t);
 
 // The HLT instruction: waits until at least one event has been delivered.
 void wait_for_interrupt();
-
-// A poll that found nothing new (key waiting, a status read). A run of
-// them with no other platform work in between counts as idle and waits for
-// the next event, as an emulator's idle detection does.
-void idle_poll();
-
-// Any platform work other than a poll; ends a run of idle polls.
-void note_activity();
-
-// True while an interrupt handler runs.
-bool in_interrupt();
 
 // Interrupt vectors. The platform's own BIOS handlers are the initial ones.
 InterruptHandler get_vector(std::uint8_t n);
@@ -60,20 +41,8 @@ std::uint16_t bios_data_word(std::uint16_t offset);
 void outp(std::uint16_t port, std::uint8_t value);
 std::uint8_t inp(std::uint16_t port);
 
-// Event sources, registered by the devices. `next` answers when the source
-// is next due (kNever when idle); `fire` delivers it at machine time `at`.
-struct EventSource {
-  Nanos (*next)() = nullptr;
-  void (*fire)(Nanos at) = nullptr;
-};
-void add_event_source(EventSource source);
-
-// Runs an interrupt through its vector as the CPU does for a hardware IRQ.
+// Runs an interrupt through its vector as the CPU does for a software
+// interrupt instruction.
 void raise_interrupt(std::uint8_t vector);
-
-// Programmable interrupt controller: end-of-interrupt clears the in-service
-// IRQ. While an IRQ is in service, further requests on that line are held.
-bool irq_in_service(int irq);
-void irq_begin(int irq);
 
 }  // namespace machine

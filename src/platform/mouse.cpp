@@ -2,11 +2,14 @@
 // input event (interrupt context), and it calls the program's handler there,
 // as a driver does from the mouse's IRQ.
 #include "platform/mouse.h"
+#include "platform/private/mouse_device.h"
 
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "platform/private/machine_wiring.h"
 #include "platform/video.h"
+#include "platform/private/video_state.h"
 
 namespace mouse {
 namespace {

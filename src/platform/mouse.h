@@ -42,20 +42,4 @@ PressData button_press_data(int button);
 void set_event_handler(std::uint16_t mask, EventHandler handler);  // 000Ch
 std::uint16_t software_reset();  // 0021h: AX = FFFFh when present
 
-// Machine settings: whether a mouse is attached (default yes).
-void set_present(bool present);
-
-// Input from the host.
-void host_motion(int dx_mickeys, int dy_mickeys);
-void host_position(int x, int y);  // driver coordinates
-void host_frame_position(int x, int y, int frame_width, int frame_height);
-void host_button(int button, bool down);
-
-void reset_device();
-
-// The driver's pointer position (for tests).
-int pointer_x();
-int pointer_y();
-bool pointer_visible();
-
 }  // namespace mouse

@@ -5,8 +5,10 @@
 // (18.2 Hz, the power-on rate). Tick instants are kept as an exact rational
 // sum, so no drift builds up over a long run. A new divisor takes effect
 // from the moment it is written.
-#include "platform/devices.h"
+#include "platform/private/devices.h"
+#include "platform/private/machine_wiring.h"
 #include "platform/timer_keyboard.h"
+#include "platform/private/timer_device.h"
 
 namespace timer {
 namespace {
@@ -55,6 +57,11 @@ void int1c_default() {}
 void reset() {
   g = Pit{};
   restart(machine::now());
+  // The BIOS tick count starts from the host's time of day, as a PC's
+  // BIOS sets it from the real-time clock at power-on.
+  const machine::Nanos tod = machine::current_host().time_of_day_at_start();
+  const auto count = static_cast<std::uint32_t>(tod / 1000 * kPitClockHz / 65536 / 1'000'000 % 0x1800B0);
+  for (int i = 0; i < 4; ++i) machine::bios_data()[0x6C + i] = static_cast<std::uint8_t>(count >> (8 * i));
   machine::add_event_source({&tick_next, &tick_fire});
   machine::set_vector(0x08, &bios_timer_handler);
   machine::set_vector(0x1C, &int1c_default);

@@ -18,17 +18,9 @@ namespace timer {
 
 inline constexpr std::int64_t kPitClockHz = 1'193'182;
 
-// PIT channel 0: the divisor now in force (65536 for a written 0) and when
-// its next interrupt is due.
-std::uint32_t channel0_divisor();
-machine::Nanos next_tick();
-
 // The BIOS timer handler (the initial INT 08h vector): counts the ticks at
 // 0040:006Ch, calls INT 1Ch and ends the interrupt.
 void bios_timer_handler();
-
-// Ticks counted by the BIOS handler since start.
-std::uint32_t bios_ticks();
 
 }  // namespace timer
 

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "embedded/lqg_data_embedded.h"
-#include "platform/devices.h"
+#include "platform/private/devices.h"
+#include "platform/private/machine_wiring.h"
 #include "platform/machine.h"
-#include "platform/video_render.h"
+#include "platform/private/video_render.h"
+#include "platform/private/video_state.h"
 #include "platform/video_timing.h"
 
 namespace video {

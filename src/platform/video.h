@@ -62,17 +62,4 @@ std::uint16_t vesa_controller_info(std::span<std::uint8_t, 256> block);
 std::uint16_t vesa_set_mode(std::uint16_t mode);                       // 4F02h
 std::uint16_t vesa_set_window(std::uint8_t window, std::uint16_t position);  // 4F05h
 
-// --- What the display hardware currently holds (for rendering and tests) ---
-std::uint8_t current_mode();  // 03h, 13h, or FFh for VESA mode 101h
-bool planar_mode();   // mode 13h with chain-4 off
-bool vesa_mode();
-std::uint8_t crtc_register(std::uint8_t index);
-std::uint8_t sequencer_register(std::uint8_t index);
-std::uint8_t attribute_register(std::uint8_t index);
-// DAC entry as three 6-bit components.
-void dac_entry(int index, std::uint8_t rgb[3]);
-const std::uint8_t* font_plane();  // 256 glyphs x 32 bytes (block 0)
-const std::uint8_t* linear_memory();  // mode 13h / mode 101h pixels
-std::size_t linear_memory_bytes();
-
 }  // namespace video

@@ -6,7 +6,8 @@
 // through the attribute controller's palette registers to a DAC entry.
 // With blink enabled (attribute mode control bit 3) the background has only
 // three bits and bit 7 hides the foreground for 16 of every 32 frames.
-#include "platform/video_render.h"
+#include "platform/private/video_render.h"
+#include "platform/private/video_state.h"
 
 #include <array>
 #include <algorithm>

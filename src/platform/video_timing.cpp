@@ -1,6 +1,8 @@
 // Retrace timing of the emulated VGA (see video_timing.h for the geometry).
 #include "platform/video_timing.h"
 
+#include "platform/private/machine_wiring.h"
+
 namespace video {
 namespace {
 

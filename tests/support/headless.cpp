@@ -15,6 +15,8 @@
 #include "host/headless_host.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/private/dos_process.h"
+#include "platform/private/machine_wiring.h"
 
 namespace test {
 

@@ -8,7 +8,7 @@
 #include "files.h"
 #include "item_types.h"
 #include "markup.h"
-#include "platform/cp437.h"
+#include "codepage/cp437.h"
 
 namespace builder {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "commands.h"
 #include "item_types.h"
-#include "platform/cp437.h"
+#include "codepage/cp437.h"
 
 namespace builder {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 #include "layout.h"
 
 namespace builder {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 #include "manifest.h"
 
 namespace builder {

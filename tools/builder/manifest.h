@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "issue/format.h"
+#include "format/issue_format.h"
 
 namespace builder {
 

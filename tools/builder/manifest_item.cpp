@@ -4,7 +4,7 @@
 #include "manifest_item.h"
 
 #include "item_types.h"
-#include "platform/cp437.h"
+#include "codepage/cp437.h"
 #include "toml_fields.h"
 
 namespace builder {

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "markup.h"
-#include "platform/cp437.h"
+#include "codepage/cp437.h"
 
 namespace builder {
 namespace {

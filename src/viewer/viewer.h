@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 
 namespace text {
 
@@ -21,6 +21,8 @@ struct ViewerState {
   std::int32_t window_base = 0;  // W: virtual line k holds article line W + k
   std::int32_t position = 0;     // P: top article line x 80
   std::int32_t row_scan = 0;     // R: 0..15 pixel rows of the top line scrolled off
+  // The last input Show view found; it stays until the next input, or
+  // until the viewer clears it after a dialog.
   std::uint8_t last_key = 0;
   std::uint8_t last_scan = 0;
 };
@@ -30,19 +32,6 @@ extern ViewerState viewer;
 // to `destination`.
 void fetch_article_bytes(const std::uint8_t* buffer, std::int32_t size, std::int32_t source,
                          std::uint8_t* destination, std::int32_t count);
-
-// The status bar of line 1: "  Press F1 for Options" padded to 78
-// characters, and the variant with "Press "S" to Search" in columns 60..78.
-extern const char kStatusBar[79];
-extern const char kStatusBarSearch[79];
-
-// Cells of (character, attribute 7) from `text` into the start of `page`.
-void write_status_bar(std::uint8_t* page, const char* text);
-void fill_cells(std::uint8_t* destination, std::int32_t count, std::uint16_t cell);
-
-// The first 4,000 bytes of text memory, saved to and restored from the heap.
-std::uint8_t* save_screen();
-void restore_screen(std::uint8_t* block);
 
 // Step the view by one pixel row (pure, for tests).
 void step_up(std::int32_t& position, std::int32_t& row_scan);

@@ -1,19 +1,23 @@
 // Run menu: the outer loop draws the menu afresh after every action; the
 // input loop moves the bar until Enter, Esc or F1.
-#include "issue/menu.h"
+#include "menu/menu.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "input/keys.h"
+#include "input/mouse.h"
 #include "issue/container.h"
-#include "issue/startup.h"
-#include "options/mouse.h"
-#include "options/settings.h"
-#include "platform/timer_keyboard.h"
+#include "issue/program_end.h"
+#include "options/options_menu.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/video.h"
+#include "screen/palette.h"
+#include "screen/text_page.h"
+#include "settings/settings.h"
 #include "sound/effects.h"
-#include "text/screen.h"
-#include "text/viewer.h"
+#include "viewer/viewer.h"
 
 namespace issue {
 
@@ -93,7 +97,7 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
       dos::terminate(0);
     case kBack:
     case kBackAlt:
-      key = kKeyEsc;
+      key = input::kEsc;
       break;
     default:
       break;  // an unlisted type, or one this reader does not show yet
@@ -125,7 +129,7 @@ void run_menu(MenuRecord& record) {
   std::uint8_t key = 0;
   std::uint8_t scan = 0;
   for (;;) {
-    options::clear_events();
+    input::clear_events();
     if (redraw) {
       text::fade_out_and_wait();
       text::blank_palette();
@@ -145,34 +149,38 @@ void run_menu(MenuRecord& record) {
 
     do {
       // Wait for a key, a click or the one automatic Enter, raising the
-      // palette while the timer fades it in.
-      while (!(keyboard::key_pressed() || options::mouse.left_click || options::mouse.right_click || auto_open)) {
-        if (options::mouse.reshow_pointer || options::settings.mouse_support) {
-          options::show_pointer();
-          options::mouse.reshow_pointer = false;
+      // palette while the timer fades it in. The body runs at least once,
+      // so the pointer comes back even when the wait ends at once; between
+      // passes the CPU halts until the next interrupt.
+      for (;;) {
+        if (input::mouse.reshow_pointer || options::settings.mouse_support) {
+          input::show_pointer();
+          input::mouse.reshow_pointer = false;
         }
         if (last_applied_fade_level < 64) {
           last_applied_fade_level = text::fade_level;
           text::apply_fade_level(last_applied_fade_level);
         }
+        if (input::key_waiting() || input::mouse.left_click || input::mouse.right_click || auto_open) break;
+        machine::wait_for_interrupt();
       }
-      options::hide_pointer();
+      input::hide_pointer();
       key = 0;
       scan = 0;
       if (auto_open) {
-        key = kKeyEnter;
-      } else if (keyboard::key_pressed()) {
-        key = keyboard::read_key();
-        if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
-        if (key == 0) scan = keyboard::read_key();
-      } else if (options::mouse.left_click) {
-        if (mouse_pick(record, options::mouse.left_x, options::mouse.left_y, sel)) key = kKeyEnter;
-        options::mouse.left_click = false;
-        options::mouse.reshow_pointer = true;
-      } else if (options::mouse.right_click) {
-        key = kKeyEsc;
-        options::mouse.right_click = false;
-        options::mouse.reshow_pointer = true;
+        key = input::kEnter;
+      } else if (input::key_waiting()) {
+        const input::Key k = input::read_key();
+        key = k.key;
+        scan = k.scan;
+      } else if (input::mouse.left_click) {
+        if (mouse_pick(record, input::mouse.left_x, input::mouse.left_y, sel)) key = input::kEnter;
+        input::mouse.left_click = false;
+        input::mouse.reshow_pointer = true;
+      } else if (input::mouse.right_click) {
+        key = input::kEsc;
+        input::mouse.right_click = false;
+        input::mouse.reshow_pointer = true;
       }
       sel = navigate(sel, record.left_count, record.right_count, key, scan);
       if (sel != shown) {
@@ -182,20 +190,20 @@ void run_menu(MenuRecord& record) {
         shown = sel;
         draw_highlight(record, shown);
       }
-    } while (key != kKeyEnter && key != kKeyEsc && !(key == 0 && scan == kScanF1));
+    } while (key != input::kEnter && key != input::kEsc && !(key == 0 && scan == keyboard::kF1));
 
-    if (key == kKeyEnter && !auto_open) sound::play_effect(kEffectEnter);
+    if (key == input::kEnter && !auto_open) sound::play_effect(kEffectEnter);
     auto_open = false;
-    if (key == kKeyEnter && record.type[shown] == kSearch) {
+    if (key == input::kEnter && record.type[shown] == kSearch) {
       text::fade_in_and_wait();
       text::load_palette();
     } else {
       text::fade_out_and_wait();
       text::blank_palette();
     }
-    if (key == kKeyEnter) dispatch(record, shown, key);
-    if (key == 0 && scan == kScanF1) options::open_options_menu(nullptr);
-    if (key == kKeyEsc) return;
+    if (key == input::kEnter) dispatch(record, shown, key);
+    if (key == 0 && scan == keyboard::kF1) options::open_options_menu(nullptr);
+    if (key == input::kEsc) return;
   }
 }
 

@@ -1,9 +1,9 @@
-#include "options/mouse.h"
+#include "input/mouse.h"
 
 #include "platform/dos.h"
 #include "platform/mouse.h"
 
-namespace options {
+namespace input {
 
 MouseState mouse;
 
@@ -67,4 +67,4 @@ void hide_pointer() {
 
 void centre_pointer() { ::mouse::set_position(320, 100); }
 
-}  // namespace options
+}  // namespace input

@@ -1,27 +1,26 @@
-#include "issue/startup.h"
+#include "program/startup.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "codepage/cp437.h"
 #include "embedded/lqg_data_embedded.h"
+#include "input/handlers.h"
+#include "input/mouse.h"
 #include "issue/container.h"
-#include "issue/menu.h"
-#include "options/mouse.h"
-#include "options/settings.h"
-#include "platform/cp437.h"
+#include "issue/program_end.h"
+#include "menu/menu.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/timer_keyboard.h"
+#include "screen/display.h"
+#include "screen/palette.h"
+#include "settings/settings.h"
 #include "sound/effects.h"
 #include "sound/player.h"
-#include "text/screen.h"
-#include "text/viewer.h"
+#include "viewer/viewer.h"
 
 namespace issue {
-
-std::string exit_message;
-bool quit_message = false;
 
 namespace {
 
@@ -69,7 +68,7 @@ void exit_procedure() {
     write_line(kContact);
   }
   if (!exit_message.empty()) write_line(exit_message);
-  text::restore_keyboard_vector();
+  input::restore_keyboard_vector();
 }
 
 void start_up_unit() {
@@ -84,11 +83,13 @@ void start_up_unit() {
     write_line("Out of memory");
     dos::terminate(1);
   }
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // Seeded from the DOS clock, as a DOS program seeds from the time of day.
+  const dos::Time now = dos::get_time();
+  std::srand(static_cast<unsigned>(((now.hour * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths));
   dos::add_exit_procedure(&exit_procedure);
   sound::install_player();
-  text::install_timer_handler();
-  text::install_keyboard_handler();
+  input::install_timer_handler();
+  input::install_keyboard_handler();
   // The DOS screen drops to the dim palette of brightness 0 and fades out.
   text::rebuild_palette();
   text::fade_level = 64;
@@ -107,7 +108,7 @@ int program_main() {
   sound::play_effect(10);
   text::set_text_mode();
   text::restore_text_screen();
-  options::initialise_mouse();
+  input::initialise_mouse();
 
   run_menu(directory.root);
 

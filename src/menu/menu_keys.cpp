@@ -1,5 +1,5 @@
 // The menu's pure decisions: the key table and the mouse pick.
-#include "issue/menu.h"
+#include "menu/menu.h"
 
 namespace issue {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace options {
+namespace input {
 
 struct MouseState {
   bool present = false;
@@ -33,4 +33,4 @@ void show_pointer();
 void hide_pointer();
 void centre_pointer();
 
-}  // namespace options
+}  // namespace input

@@ -1,4 +1,4 @@
-#include "issue/format.h"
+#include "format/issue_format.h"
 
 #include <algorithm>
 

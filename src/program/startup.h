@@ -4,17 +4,7 @@
 // restores the machine and says goodbye on every way out.
 #pragma once
 
-#include <string>
-
 namespace issue {
-
-// Set by an item before it ends the program: the exit procedure prints it.
-extern std::string exit_message;
-// Set by the quit item: suppresses the farewell lines.
-extern bool quit_message;
-
-inline constexpr const char* kFarewell = "Thank you for your interest in Lantern Quill Gazette.";
-inline constexpr const char* kContact = "Send comments to letters@lanternquill.example.";
 
 // Program entry: the initialisation, then the main sequence. Returns the
 // exit code of a normal end.

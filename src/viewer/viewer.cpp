@@ -2,33 +2,31 @@
 // move one pixel row a loop pass plus 64 horizontal retraces; PgUp, PgDn
 // and the mouse one row per 16 horizontal retraces plus the display update;
 // Home and End at the speed of the display update alone.
-#include "text/viewer.h"
+#include "viewer/viewer.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "input/handlers.h"
+#include "input/keys.h"
+#include "input/mouse.h"
 #include "issue/container.h"
-#include "options/mouse.h"
-#include "options/settings.h"
-#include "platform/dos.h"
+#include "options/options_menu.h"
+#include "platform/machine.h"
 #include "platform/timer_keyboard.h"
 #include "platform/video.h"
-#include "text/screen.h"
+#include "screen/display.h"
+#include "screen/palette.h"
+#include "screen/text_page.h"
 
 namespace text {
 
 ViewerState viewer;
-const char kStatusBar[79] = "  Press F1 for Options                                                        ";
-const char kStatusBarSearch[79] = "  Press F1 for Options                                     Press \"S\" to Search";
 
 namespace {
 
 constexpr std::int32_t kHalfBytes = 16000;  // 100 lines
 constexpr std::int32_t kHalfLines = 100;
-constexpr std::uint8_t kKeyEnter = 0x0D;
-constexpr std::uint8_t kKeyEsc = 0x1B;
-constexpr std::uint8_t kScanF1 = 0x3B;
-
 
 struct Article {
   std::uint8_t* buffer = nullptr;
@@ -48,21 +46,22 @@ void show_at_window() {
                     static_cast<std::uint16_t>(viewer.position - 80 * viewer.window_base));
 }
 
+// The last key and scan code change only when there is input, so a key
+// pressed during a long scroll (many Show views) still acts when it ends.
 void poll_input() {
-  viewer.last_key = 0;
-  viewer.last_scan = 0;
-  if (keyboard::key_pressed()) {
-    std::uint8_t key = keyboard::read_key();
-    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
-    viewer.last_key = key;
-    if (key == 0) viewer.last_scan = keyboard::read_key();
+  if (input::key_waiting()) {
+    const input::Key k = input::read_key();
+    viewer.last_key = k.key;
+    viewer.last_scan = k.scan;
     keyboard::discard_keys();
-  } else if (options::mouse.left_click) {
-    viewer.last_key = kKeyEnter;
-    options::mouse.left_click = false;
-  } else if (options::mouse.right_click) {
-    viewer.last_scan = kScanF1;
-    options::mouse.right_click = false;
+  } else if (input::mouse.left_click) {
+    viewer.last_key = input::kEnter;
+    viewer.last_scan = 0;
+    input::mouse.left_click = false;
+  } else if (input::mouse.right_click) {
+    viewer.last_key = 0;
+    viewer.last_scan = keyboard::kF1;
+    input::mouse.right_click = false;
   }
 }
 
@@ -85,6 +84,12 @@ void show_view() {
   poll_input();
 }
 
+bool nothing_to_scroll() {
+  const auto& held = input::held_keys;
+  return !held[input::kHeldHome] && !held[input::kHeldUp] && !held[input::kHeldPgUp] && !held[input::kHeldEnd] &&
+         !held[input::kHeldDown] && !held[input::kHeldPgDn] && input::mouse.vertical_movement == 0;
+}
+
 bool can_step_up() { return viewer.row_scan > 0 || viewer.position > 0; }
 
 void fade_in_to_full() {
@@ -97,7 +102,7 @@ void open_options() {
   std::uint8_t* saved = save_screen();
   fade_out_discarding_keys();
   set_display_start(0, 0);
-  options::centre_pointer();
+  input::centre_pointer();
   const options::PrintContext context{article.buffer, article.lines, article.size};
   options::open_options_menu(&context);
   show_view();
@@ -138,31 +143,6 @@ void fetch_article_bytes(const std::uint8_t* buffer, std::int32_t size, std::int
   if (inside < count) std::memset(destination + inside, 0, static_cast<std::size_t>(count - inside));
 }
 
-void write_status_bar(std::uint8_t* page, const char* text) {
-  for (int i = 0; text[i] != '\0'; ++i) {
-    page[i * 2] = static_cast<std::uint8_t>(text[i]);
-    page[i * 2 + 1] = 0x07;
-  }
-}
-
-void fill_cells(std::uint8_t* destination, std::int32_t count, std::uint16_t cell) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    destination[i * 2] = static_cast<std::uint8_t>(cell & 0xFF);
-    destination[i * 2 + 1] = static_cast<std::uint8_t>(cell >> 8);
-  }
-}
-
-std::uint8_t* save_screen() {
-  auto* block = new std::uint8_t[issue::kScreenBytes];
-  std::memcpy(block, video::text_memory(), issue::kScreenBytes);
-  return block;
-}
-
-void restore_screen(std::uint8_t* block) {
-  std::memcpy(video::text_memory(), block, issue::kScreenBytes);
-  delete[] block;
-}
-
 void view_article(std::uint8_t* buffer, std::int32_t size, const issue::SectionTable* sections) {
   article = {buffer, size, size / issue::kLineBytes, (size / issue::kLineBytes) * 80 - 2000};
   viewer.window_base = 0;
@@ -178,24 +158,24 @@ void view_article(std::uint8_t* buffer, std::int32_t size, const issue::SectionT
   fade_in_to_full();
   viewer.last_key = 0;
   viewer.last_scan = 0;
-  options::clear_events();
+  input::clear_events();
 
   std::int32_t& p = viewer.position;
   std::int32_t& r = viewer.row_scan;
   const std::int32_t pmax = article.bottom;
   for (;;) {
     show_view();
-    if (held_keys[kHeldHome]) {
+    if (input::held_keys[input::kHeldHome]) {
       for (std::int32_t n = p / 5 + r; n > 0; --n) {
         step_up(p, r);
         show_view();
       }
     }
-    if (held_keys[kHeldUp]) {
+    if (input::held_keys[input::kHeldUp]) {
       step_up(p, r);
       wait_horizontal_retraces(64);
     }
-    if (held_keys[kHeldPgUp]) {
+    if (input::held_keys[input::kHeldPgUp]) {
       for (std::int32_t n = std::min(p / 5 + r, 400); n > 0; --n) {
         if (!can_step_up()) continue;
         step_up(p, r);
@@ -203,17 +183,17 @@ void view_article(std::uint8_t* buffer, std::int32_t size, const issue::SectionT
         wait_horizontal_retraces(16);
       }
     }
-    if (held_keys[kHeldEnd]) {
+    if (input::held_keys[input::kHeldEnd]) {
       for (std::int32_t n = (pmax - p) / 5 - r; n > 0; --n) {
         if (p < pmax) step_down(p, r);
         show_view();
       }
     }
-    if (held_keys[kHeldDown]) {
+    if (input::held_keys[input::kHeldDown]) {
       if (p < pmax) step_down(p, r);
       wait_horizontal_retraces(64);
     }
-    if (held_keys[kHeldPgDn]) {
+    if (input::held_keys[input::kHeldPgDn]) {
       for (std::int32_t n = std::min((pmax - p) / 5 - r, 400); n > 0; --n) {
         if (p >= pmax) continue;
         step_down(p, r);
@@ -221,7 +201,7 @@ void view_article(std::uint8_t* buffer, std::int32_t size, const issue::SectionT
         wait_horizontal_retraces(16);
       }
     }
-    std::int16_t& m = options::mouse.vertical_movement;
+    std::int16_t& m = input::mouse.vertical_movement;
     if (m < 0) {
       m = m < -16 ? static_cast<std::int16_t>(-16) : static_cast<std::int16_t>(m + 1);
       step_up(p, r);
@@ -232,15 +212,18 @@ void view_article(std::uint8_t* buffer, std::int32_t size, const issue::SectionT
       wait_horizontal_retraces(16);
     }
     // "S" with a section table opens the search once it exists.
-    if (viewer.last_key == 0 && viewer.last_scan == kScanF1) open_options();
-    if (viewer.last_key == kKeyEnter || viewer.last_key == kKeyEsc) break;
+    if (viewer.last_key == 0 && viewer.last_scan == keyboard::kF1) open_options();
+    if (viewer.last_key == input::kEnter || viewer.last_key == input::kEsc) break;
+    // Nothing held and no movement: the view stays as it is until an
+    // interrupt brings a key, a click or a held key (the HLT instruction).
+    if (nothing_to_scroll()) machine::wait_for_interrupt();
   }
   fade_out_discarding_keys();
   viewer.window_base = 0;
   viewer.row_scan = 0;
   viewer.position = 0;
   show_view();
-  options::centre_pointer();
+  input::centre_pointer();
 }
 
 }  // namespace text

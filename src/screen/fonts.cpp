@@ -1,9 +1,9 @@
-#include "text/fonts.h"
+#include "screen/fonts.h"
 
 #include "embedded/lqg_data_embedded.h"
-#include "options/settings.h"
+#include "settings/settings.h"
 #include "platform/video.h"
-#include "text/screen.h"
+#include "screen/display.h"
 
 namespace text {
 namespace {

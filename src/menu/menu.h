@@ -6,14 +6,11 @@
 
 #include <cstdint>
 
-#include "issue/format.h"
+#include "format/issue_format.h"
 
 namespace issue {
 
 inline constexpr std::uint8_t kHighlight = 0x4F;
-inline constexpr std::uint8_t kKeyEnter = 0x0D;
-inline constexpr std::uint8_t kKeyEsc = 0x1B;
-inline constexpr std::uint8_t kScanF1 = 0x3B;
 
 // Set at start: the first wait for input ends as if Enter had been pressed,
 // so the root menu opens its item 1 by itself exactly once.

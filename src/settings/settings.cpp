@@ -1,14 +1,12 @@
-#include "options/settings.h"
+#include "settings/settings.h"
 
+#include "format/issue_format.h"
 #include "issue/container.h"
-#include "text/screen.h"
+#include "platform/dos.h"
 
 namespace options {
 
 Settings settings;
-
-// The options dialog arrives with its own change; F1 returns at once.
-void open_options_menu(const PrintContext*) {}
 
 void load_settings() {
   std::array<std::uint8_t, issue::kOptionsRecordBytes> bytes{};
@@ -28,7 +26,7 @@ void load_settings() {
   settings.tune = record.tune;
   settings.rotate_music = record.rotate_music != 0;
   settings.mouse_support = record.mouse_support != 0;
-  text::brightness = record.brightness;
+  settings.brightness = record.brightness;
   // A damaged record must not select a font that does not exist.
   settings.font = record.font <= 11 ? record.font : 10;
 }

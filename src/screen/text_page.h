@@ -1,0 +1,23 @@
+// Text pages in memory: lines of 80 cells of (character, attribute), 160
+// bytes a line. The status bar of line 1, cell filling, and saving the
+// visible screen around a dialog.
+#pragma once
+
+#include <cstdint>
+
+namespace text {
+
+// The status bar of line 1: "  Press F1 for Options" padded to 78
+// characters, and the variant with "Press "S" to Search" in columns 60..78.
+extern const char kStatusBar[79];
+extern const char kStatusBarSearch[79];
+
+// Cells of (character, attribute 7) from `text` into the start of `page`.
+void write_status_bar(std::uint8_t* page, const char* text);
+void fill_cells(std::uint8_t* destination, std::int32_t count, std::uint16_t cell);
+
+// The first 4,000 bytes of text memory, saved to and restored from the heap.
+std::uint8_t* save_screen();
+void restore_screen(std::uint8_t* block);
+
+}  // namespace text
