@@ -5,8 +5,14 @@
 // jumps straight to the next event.
 #include "host/headless_host.h"
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "host/script.h"
 
@@ -18,7 +24,13 @@ class HeadlessHost final : public Host {
   explicit HeadlessHost(const Options& options)
       : out_dir_(options.out_dir), hang_timeout_(options.hang_timeout) {}
 
-  bool load_script(const std::string& path, std::string* error) { return script_.load(path, error); }
+  bool load_script(const std::string& path, std::string* error) {
+    if (!script_.load(path, error)) return false;
+    for (const ScriptCommand& c : script_.commands()) {
+      if (c.op == ScriptCommand::Op::kSnap) snap_times_.push_back(c.at);
+    }
+    return true;
+  }
 
   Nanos now() override { return now_; }
 
@@ -43,6 +55,19 @@ class HeadlessHost final : public Host {
 
   void present(const Frame& frame) override { last_frame_ = &frame; }
 
+  bool wants_frame(Nanos at, Nanos next) override {
+    const auto it = std::lower_bound(snap_times_.begin(), snap_times_.end(), at);
+    return it != snap_times_.end() && *it <= next;
+  }
+
+  void stalled(const void* caller) override {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lqg: virtual time stands still at %.3f s: a loop keeps calling the machine without waiting\n",
+                 static_cast<double>(now_) / 1e9);
+    print_caller(caller);
+    std::_Exit(kHangExitCode);
+  }
+
   void console_write(std::string_view utf8) override {
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   }
@@ -55,9 +80,32 @@ class HeadlessHost final : public Host {
   Script script_;
   Nanos now_ = 0;
   const Frame* last_frame_ = nullptr;
+  std::vector<Nanos> snap_times_;  // in time order, as the script is
 };
 
 }  // namespace
+
+// Names the loop: the function that called the machine and the ones above
+// it, as far as the program's exported symbols tell.
+void print_caller(const void* caller) {
+  void* frames[16];
+  const int n = backtrace(frames, 16);
+  int first = 0;
+  while (first < n && frames[first] != caller) ++first;
+  if (first == n) first = 0;
+  for (int i = first; i < n && i < first + 6; ++i) {
+    Dl_info info{};
+    const char* name = nullptr;
+    char* demangled = nullptr;
+    if (dladdr(frames[i], &info) != 0 && info.dli_sname != nullptr) {
+      int status = 0;
+      demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+      name = demangled != nullptr ? demangled : info.dli_sname;
+    }
+    std::fprintf(stderr, "  called from %s (%p)\n", name != nullptr ? name : "?", frames[i]);
+    std::free(demangled);
+  }
+}
 
 std::unique_ptr<Host> create_headless_host(const Options& options, std::string* error) {
   auto h = std::make_unique<HeadlessHost>(options);

@@ -17,4 +17,8 @@ std::unique_ptr<Host> create_headless_host(const Options& options, std::string* 
 // within Options::hang_timeout of virtual time.
 inline constexpr int kHangExitCode = 124;
 
+// Writes to stderr the functions from `caller` up the stack (best effort:
+// names come from the program's exported symbols).
+void print_caller(const void* caller);
+
 }  // namespace host

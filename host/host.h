@@ -87,6 +87,22 @@ class Host {
   // Hands every input that is due at `now` to the machine.
   virtual void deliver_input(Nanos now, MachinePort& machine) = 0;
 
+  // Whether the frame of the vertical retrace at `at` may be looked at
+  // before the next one at `next`. A host that shows every frame says yes;
+  // the headless host only when a snapshot falls in [at, next], so that
+  // frames nobody sees are never composed.
+  virtual bool wants_frame(Nanos at, Nanos next) {
+    (void)at;
+    (void)next;
+    return true;
+  }
+
+  // The program keeps calling the machine while its time stands still: a
+  // loop that never waits. `caller` is where the machine was called from.
+  // The headless host, whose time only moves in waits, ends the program
+  // here; a host on the real clock never sees it.
+  virtual void stalled(const void* caller) { (void)caller; }
+
   // Shows a frame composed at a vertical retrace. The frame stays valid and
   // unchanged until the next call.
   virtual void present(const Frame& frame) = 0;

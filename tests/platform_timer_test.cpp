@@ -130,4 +130,29 @@ TEST(Retrace, StatusBitsFollowTheFrameLayout) {
   }
 }
 
+// The next status change found from the geometry agrees with a search over
+// every instant where the status can change (line starts and the starts of
+// horizontal blanking), from points spread over two frames.
+TEST(Retrace, NextStatusTimeIsTheFirstInstantWithTheWantedBits) {
+  const auto reference = [](machine::Nanos t, std::uint8_t mask, bool set) {
+    const std::uint8_t want = set ? mask : 0;
+    if ((video::input_status_at(t) & mask) == want) return t;
+    for (std::int64_t line = video::line_at(t);; ++line) {
+      const machine::Nanos blank = video::line_start(line) + 25'423;  // 640 dots in, rounded up
+      for (machine::Nanos at : {blank - 1, blank, blank + 1, video::line_start(line + 1)}) {
+        if (at >= t && (video::input_status_at(at) & mask) == want) return at;
+      }
+    }
+  };
+  const machine::Nanos base = video::line_start(449 * 7);
+  for (machine::Nanos t = base; t < base + 2 * 14'268'000; t += 7'919) {
+    for (std::uint8_t mask : {video::kStatusDisplayDisabled, video::kStatusVerticalRetrace}) {
+      for (bool set : {false, true}) {
+        ASSERT_EQ(video::next_status_time(t, mask, set), reference(t, mask, set))
+            << "t " << t << " mask " << int(mask) << " set " << set;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -37,6 +37,11 @@ std::uint8_t g_mask_master = 0;
 std::uint8_t g_mask_slave = 0;
 
 constexpr int kIdlePollsBeforeWait = 32;
+// Platform entries at one instant of machine time before the program counts
+// as stalled. A program that waits makes time move long before this.
+constexpr int kStalledEntries = 2'000'000;
+Nanos g_stall_time = -1;
+int g_stall_entries = 0;
 
 std::array<std::uint8_t, 256> g_bios_data{};
 
@@ -57,9 +62,15 @@ class Port final : public host::MachinePort {
 };
 Port g_port;
 
-// Host input is an event source like any other.
+// Host input is an event source like the devices, but its time is asked
+// afresh every time.
 Nanos host_input_next() { return g_host->next_input_time(); }
 void host_input_fire(Nanos at) { g_host->deliver_input(at, g_port); }
+const EventSource g_host_input{&host_input_next, &host_input_fire};
+
+bool g_device_next_valid = false;
+Nanos g_device_next = host::kNever;
+const EventSource* g_device_next_source = nullptr;
 
 }  // namespace
 
@@ -71,12 +82,14 @@ void attach(host::Host& h) {
   g_event_time = 0;
   g_last_time = h.now();
   g_idle_polls = 0;
+  g_stall_time = -1;
+  g_stall_entries = 0;
   g_in_service = 0;
   g_held = 0;
   g_mask_master = 0;
   g_mask_slave = 0;
   g_bios_data.fill(0);
-  add_event_source({&host_input_next, &host_input_fire});
+  g_device_next_valid = false;
   // Nothing is delivered while the devices power on: the program has not
   // started, so it could not have seen it.
   g_servicing = true;
@@ -109,7 +122,10 @@ std::uint16_t bios_data_word(std::uint16_t offset) {
 
 bool in_interrupt() { return g_interrupt_depth > 0; }
 
-void add_event_source(EventSource source) { g_sources.push_back(source); }
+void add_event_source(EventSource source) {
+  g_sources.push_back(source);
+  g_device_next_valid = false;
+}
 
 InterruptHandler get_vector(std::uint8_t n) { return g_vectors[n]; }
 
@@ -156,39 +172,59 @@ void end_of_interrupt(bool slave) {
 
 // Runs held requests whose line has been released.
 bool run_held_irqs() {
+  if ((g_held & ~g_in_service) == 0) return false;
   for (int irq = 0; irq < 16; ++irq) {
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << irq);
     if ((g_held & bit) && !(g_in_service & bit)) {
       g_held &= static_cast<std::uint16_t>(~bit);
       irq_begin(irq);
+      g_device_next_valid = false;
       return true;
     }
   }
   return false;
 }
 
-// The earliest source due at or before `limit`, or nullptr.
-const EventSource* earliest_due(Nanos limit, Nanos* when) {
-  const EventSource* best = nullptr;
-  Nanos best_time = host::kNever;
-  for (const EventSource& s : g_sources) {
-    const Nanos t = s.next();
-    if (t <= limit && t < best_time) {
-      best = &s;
-      best_time = t;
+// When the devices' earliest event is due, and whose it is. Device event
+// times only change when an event fires or the program writes a port (a new
+// timer divisor, an end of interrupt), so the answer is kept until then; the
+// retrace waits of a scrolling loop then cost no scan of the sources.
+Nanos device_next(const EventSource** which) {
+  if (!g_device_next_valid) {
+    g_device_next = host::kNever;
+    g_device_next_source = nullptr;
+    for (const EventSource& s : g_sources) {
+      const Nanos t = s.next();
+      if (t < g_device_next) {
+        g_device_next = t;
+        g_device_next_source = &s;
+      }
     }
+    g_device_next_valid = true;
   }
-  *when = best_time;
-  return best;
+  *which = g_device_next_source;
+  return g_device_next;
+}
+
+// The earliest source due at or before `limit`, or nullptr. Host input
+// (asked every time: the user may type at any moment) goes first at a tie.
+const EventSource* earliest_due(Nanos limit, Nanos* when) {
+  const EventSource* device = nullptr;
+  const Nanos device_at = device_next(&device);
+  const Nanos input_at = g_host->next_input_time();
+  if (input_at <= device_at) {
+    *when = input_at;
+    return input_at <= limit ? &g_host_input : nullptr;
+  }
+  *when = device_at;
+  return device_at <= limit ? device : nullptr;
 }
 
 Nanos next_event_time() {
-  Nanos t = host::kNever;
-  for (const EventSource& s : g_sources) {
-    const Nanos n = s.next();
-    if (n < t) t = n;
-  }
-  return t;
+  const EventSource* device = nullptr;
+  const Nanos device_at = device_next(&device);
+  const Nanos input_at = g_host->next_input_time();
+  return input_at < device_at ? input_at : device_at;
 }
 
 // Delivers events due by `limit`; returns how many ran.
@@ -206,6 +242,7 @@ int deliver_due(Nanos limit) {
     ++g_interrupt_depth;  // now() reads the event's instant while it fires
     s->fire(when);
     --g_interrupt_depth;
+    g_device_next_valid = false;
     ++delivered;
   }
   return delivered;
@@ -215,6 +252,14 @@ int deliver_due(Nanos limit) {
 
 void service() {
   if (g_interrupt_depth > 0 || g_servicing) return;
+  const Nanos t = now();
+  if (t != g_stall_time) {
+    g_stall_time = t;
+    g_stall_entries = 0;
+  } else if (++g_stall_entries >= kStalledEntries) {
+    g_stall_entries = 0;
+    g_host->stalled(__builtin_return_address(0));
+  }
   g_servicing = true;
   if (deliver_due(now()) > 0) g_idle_polls = 0;
   g_servicing = false;
@@ -238,6 +283,9 @@ void wait_until(Nanos t) {
     if (now() >= t) return;
     const Nanos next = next_event_time();
     g_host->wait_until(next < t ? next : t);
+    // Nothing was due before t: no need to look again (input that a host
+    // took meanwhile is delivered at the next platform entry).
+    if (t < next && now() >= t) return;
   }
 }
 
@@ -263,6 +311,7 @@ void note_activity() { g_idle_polls = 0; }
 
 void outp(std::uint16_t port, std::uint8_t value) {
   note_activity();
+  g_device_next_valid = false;  // a write may move a device's next event
   switch (port) {
     case 0x20:
       if (value == 0x20) end_of_interrupt(false);

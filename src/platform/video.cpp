@@ -203,11 +203,14 @@ void vsync_fire(Nanos at) {
   g.latched.start_address = static_cast<std::uint16_t>((g.crtc[0x0C] << 8) | g.crtc[0x0D]);
   g.latched.preset_row_scan = g.crtc[0x08] & 0x1F;
   ++g.latched.frame;
-  if (picture_changed()) {
+  g_next_vsync = next_vsync_after(at);
+  // The frame (and the comparison that decides whether it changed) is only
+  // made when someone may look at it before the next sync. g.frame always
+  // stays the picture of g.shown, so skipping never shows a stale frame.
+  if (machine::current_host().wants_frame(at, g_next_vsync) && picture_changed()) {
     compose_frame(g.latched, g.frame);
     machine::current_host().present(g.frame);
   }
-  g_next_vsync = next_vsync_after(at);
 }
 
 void text_teletype(std::uint8_t ch) {

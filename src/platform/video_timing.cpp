@@ -42,13 +42,27 @@ std::uint8_t input_status_at(Nanos t) {
 Nanos next_status_time(Nanos t, std::uint8_t mask, bool set) {
   const std::uint8_t want = set ? mask : 0;
   if ((input_status_at(t) & mask) == want) return t;
+  const std::int64_t line = line_at(t);
+  const std::int64_t frame_first = line - line % kLinesPerFrame;
+  // The two waits every retrace loop makes, straight from the geometry.
+  if (mask == kStatusDisplayDisabled) {
+    // Blanking wanted: we are in a visible line's active part, which ends
+    // at its horizontal blanking. Display wanted: the next visible line.
+    if (set) return ceil_ns(line * kLineNum + kActiveNum);
+    const std::int64_t next = line + 1;
+    return line_start(next % kLinesPerFrame < kVisibleLines ? next : frame_first + kLinesPerFrame);
+  }
+  if (mask == kStatusVerticalRetrace) {
+    if (!set) return line_start(frame_first + kVsyncFirstLine + kVsyncLines);
+    const std::int64_t sync = frame_first + kVsyncFirstLine;
+    return line_start(line < sync ? sync : sync + kLinesPerFrame);
+  }
   // The status only changes at a line start or at the start of a line's
   // horizontal blanking; walk those instants. A frame holds every case.
-  std::int64_t line = line_at(t);
-  for (int i = 0; i <= 2 * kLinesPerFrame; ++i, ++line) {
-    const Nanos blank = ceil_ns(line * kLineNum + kActiveNum);
+  for (std::int64_t l = line; l <= line + 2 * kLinesPerFrame; ++l) {
+    const Nanos blank = ceil_ns(l * kLineNum + kActiveNum);
     if (blank >= t && (input_status_at(blank) & mask) == want) return blank;
-    const Nanos next_line = line_start(line + 1);
+    const Nanos next_line = line_start(l + 1);
     if ((input_status_at(next_line) & mask) == want) return next_line;
   }
   return t;  // unreachable for masks of bits 0 and 3
