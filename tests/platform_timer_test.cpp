@@ -2,10 +2,12 @@
 // retrace waits, and the interrupt controller's end-of-interrupt rule.
 #include <gtest/gtest.h>
 
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/timer_keyboard.h"
 #include "platform/video_timing.h"
 #include "support/headless.h"
+#include "platform/mouse.h"
 #include "platform/private/timer_device.h"
 
 namespace {
@@ -153,6 +155,39 @@ TEST(Retrace, NextStatusTimeIsTheFirstInstantWithTheWantedBits) {
       }
     }
   }
+}
+
+// A loop that never waits, though it keeps calling the machine (a key poll
+// and a mouse driver call each pass, so the idle polls never add up), is
+// stopped on the headless host with exit code 124 and a report naming it.
+void spin_without_waiting() {
+  for (;;) {
+    (void)keyboard::key_pressed();
+    mouse::show_pointer();
+  }
+}
+
+TEST(MachineDeathTest, LoopThatNeverWaitsIsStoppedHeadless) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        test::HeadlessMachine machine;
+        spin_without_waiting();
+      },
+      testing::ExitedWithCode(124), "virtual time stands still");
+}
+
+// The BIOS clock starts at midnight on the headless host (the time of day
+// is the host's to give), so DOS reports 00:00:00.00 until the ticks count.
+TEST(Timer, DosTimeOfDayFollowsTheBiosTicks) {
+  test::HeadlessMachine machine;
+  const dos::Time start = dos::get_time();
+  EXPECT_EQ(start.hour + start.minute + start.second + start.hundredths, 0);
+  machine::wait_until(machine::now() + 61 * kSecond + kSecond / 2);
+  const dos::Time later = dos::get_time();
+  EXPECT_EQ(later.minute, 1);
+  EXPECT_EQ(later.second, 1);
+  EXPECT_NEAR(later.hundredths, 50, 6);  // the BIOS counts in 55 ms steps
 }
 
 }  // namespace

@@ -269,4 +269,78 @@ TEST(Reader, DamagedIssuesEndQuietlyWithExitCodeZero) {
   }
 }
 
+// A key pressed while End glides through a long article is not lost: the
+// viewer leaves when the glide is over.
+TEST(Reader, EscDuringALongEndScrollLeavesTheArticle) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const test::ProcessResult r = test::run_headless(
+      fixture().path, "wait 1500ms\npress End\nwait 1s\npress Esc\nwait 8s\nsnap after\npress Esc\nwait 2s\npress Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(lines_of(r.out_dir + "/after.txt").at(13).find("1 LEFT ITEM"), std::string::npos)
+      << test::read_file(r.out_dir + "/after.txt");
+  EXPECT_EQ(bar_item(lines_of(r.out_dir + "/after.attr")), 1);
+}
+
+// With mouse support off and a mouse that never moved, the root menu shows
+// no pointer after item 1 has opened by itself: the pointer's re-show flag
+// was used up on that first pass. The pointer, centred when the article
+// closed, would invert the attribute of cell (41, 13) on an empty row.
+TEST(Reader, NoPointerAtTheRootAfterAutoOpen) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const test::ProcessResult r =
+      test::run_headless(fixture().path, "wait 1500ms\npress Esc\nwait 2s\nsnap root\npress Esc\nwait 2s\npress Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string row = lines_of(r.out_dir + "/root.attr").at(12);
+  ASSERT_EQ(row.size(), 160u);
+  for (std::size_t c = 0; c < 80; ++c) EXPECT_EQ(row.substr(c * 2, 2), row.substr(0, 2)) << "column " << c + 1;
+}
+
+// With mouse support on, the root menu shows the pointer on every pass of
+// its wait; it must still let time pass (it halts between passes) and take
+// keys as usual.
+TEST(Reader, RootMenuWithMouseSupportWaitsAndAnswers) {
+  std::string manifest = kManifest;
+  manifest.replace(manifest.find("[issue]\n"), 8, "[issue]\nmouse_support = true\n");
+  const test::BuiltIssue built = test::build_issue({
+      {"issue.toml", manifest},
+      {"root.scr", test::menu_page(9, 5)},
+      {"sub.scr", test::menu_page(4, 0)},
+      {"numbered.txt", test::numbered_article(300)},
+      {"short.txt", test::numbered_article(10)},
+      {"thirty.txt", test::numbered_article(30)},
+      {"twentyfive.txt", test::numbered_article(24)},
+      {"plain.txt", "\nPlain.\n"},
+  });
+  ASSERT_FALSE(built.path.empty()) << built.output;
+  const test::ProcessResult r = test::run_headless(
+      built.path, "wait 1500ms\npress Esc\nwait 5s\npress Down\nwait 500ms\nsnap root\npress Esc\nwait 2s\npress Esc\n",
+      {}, {}, 60);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto attrs = lines_of(r.out_dir + "/root.attr");
+  EXPECT_EQ(bar_item(attrs), 2);
+  // The pointer stands where the viewer centred it: cell (41, 13).
+  const std::string row = attrs.at(12);
+  EXPECT_NE(row.substr(80, 2), row.substr(0, 2));
+}
+
+// The same script gives the same pictures and the same words every time:
+// nothing in a headless run reads the host's clock.
+TEST(Reader, HeadlessRunsAreRepeatable) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const std::string script =
+      "wait 700ms\nsnap fading\nwait 800ms\npress PgDn\nwait 300ms\nsnap article\npress Esc\nwait 150ms\nsnap menu\n"
+      "wait 2s\npress Esc\nwait 2s\npress Esc\n";
+  const test::ProcessResult a = test::run_headless(fixture().path, script);
+  const test::ProcessResult b = test::run_headless(fixture().path, script);
+  ASSERT_EQ(a.exit_code, 0) << a.err;
+  ASSERT_EQ(b.exit_code, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+  for (const char* snap : {"fading", "article", "menu"}) {
+    for (const char* ext : {".txt", ".attr", ".png"}) {
+      const std::string name = std::string(snap) + ext;
+      EXPECT_EQ(test::read_file(a.out_dir + "/" + name), test::read_file(b.out_dir + "/" + name)) << name;
+    }
+  }
+}
+
 }  // namespace

@@ -1,9 +1,9 @@
 #include "screen/fonts.h"
 
 #include "embedded/lqg_data_embedded.h"
-#include "settings/settings.h"
 #include "platform/video.h"
 #include "screen/display.h"
+#include "settings/settings.h"
 
 namespace text {
 namespace {
