@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+# Only what the window needs: the sample issue (and with it the reader and the
+# builder) and the platform demo.
+scripts/build.sh build -- sample_issue lqg-demo
 
 program=build/LQG
 [[ -x $program ]] || program=build/lqg-demo

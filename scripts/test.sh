@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
+# the Release build (what a packager makes; -O3 brings warnings of its own),
 # then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
 # ThreadSanitizer build for the tests that run more than one thread (the SDL
 # host with its audio thread). Tests that need a display run under Xvfb.
+# Warnings are errors here (LQG_WERROR), never in a user's own build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,15 +25,17 @@ run_suite() {
   fi
 }
 
-scripts/build.sh build
+scripts/build.sh build -DLQG_WERROR=ON
 run_suite "tests" build
 
-scripts/build.sh build-asan -DLQG_SANITIZE=address -DLQG_BUILD_BENCHMARKS=OFF
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DLQG_WERROR=ON
+run_suite "tests (Release)" build-release
+
+scripts/build.sh build-asan -DLQG_SANITIZE=address -DLQG_BUILD_BENCHMARKS=OFF -DLQG_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "tests (ASan+UBSan)" build-asan
 
-cmake -S . -B build-tsan -G Ninja -DLQG_SANITIZE=thread -DLQG_BUILD_BENCHMARKS=OFF >/dev/null
-ninja -C build-tsan lqg_tests lqg-demo
+scripts/build.sh build-tsan -DLQG_SANITIZE=thread -DLQG_BUILD_BENCHMARKS=OFF -DLQG_WERROR=ON -- lqg_tests lqg-demo
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
   run_suite "threaded tests (TSan)" build-tsan -R '^Sdl'
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,6 @@ struct Include {
 
 std::vector<Include> includes_under(const fs::path& root) {
   std::vector<Include> out;
-  static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     const std::string ext = entry.path().extension().string();
@@ -42,10 +40,18 @@ std::vector<Include> includes_under(const fs::path& root) {
     std::ifstream in(entry.path());
     std::string text;
     for (int n = 1; std::getline(in, text); ++n) {
-      std::smatch m;
-      if (std::regex_search(text, m, kInclude)) {
-        out.push_back({fs::relative(entry.path(), LQG_SOURCE_DIR).string(), n, m[2].str(), m[1].str() == "<"});
-      }
+      // #include "folder/name.h" or #include <name>, spaces allowed.
+      std::size_t at = text.find_first_not_of(" \t");
+      if (at == std::string::npos || text[at] != '#') continue;
+      at = text.find_first_not_of(" \t", at + 1);
+      if (at == std::string::npos || text.compare(at, 7, "include") != 0) continue;
+      at = text.find_first_not_of(" \t", at + 7);
+      if (at == std::string::npos || (text[at] != '"' && text[at] != '<')) continue;
+      const char close = text[at] == '<' ? '>' : '"';
+      const std::size_t end = text.find(close, at + 1);
+      if (end == std::string::npos) continue;
+      out.push_back({fs::relative(entry.path(), LQG_SOURCE_DIR).string(), n, text.substr(at + 1, end - at - 1),
+                     close == '>'});
     }
   }
   return out;
