@@ -65,7 +65,9 @@ std::optional<builder::IssueView> open(const std::string& path) {
 int build(const Args& a) {
   if (a.positional.size() != 1 || a.reader.empty() || a.output.empty()) return usage();
   builder::Diagnostics diagnostics;
-  if (builder::build_issue(a.positional[0], a.reader, a.output, diagnostics)) return 0;
+  const bool built = builder::build_issue(a.positional[0], a.reader, a.output, diagnostics);
+  for (const builder::Diagnostic& note : diagnostics.notes()) std::cerr << note.to_string() << "\n";
+  if (built) return 0;
   std::cerr << diagnostics.to_string();
   return 1;
 }
