@@ -80,6 +80,24 @@ std::vector<Case> cases() {
         {"no items", std::string(kHead) + kRoot, {"issue.toml:4: menu 'root' has no items"}},
         {"no root menu", "[issue]\nname = \"t\"\n\n[menus.main]\n" + std::string(kRoot) + "left = [" + back + "]\n",
          {"issue.toml:1: the manifest needs a [menus.root] table"}},
+        // A full screen of art drawn with an empty first line fits a menu page
+        // only where it was drawn.
+        {"ANSI menu page moved below the status bar",
+         std::string(kHead) + "page = \"tall.ans\"\nfirst_row = 3\nleft_column = 2\nleft_width = 20\nleft = [" + back + "]\n",
+         {"tall.ans:25: a menu page has at most 25 lines; this one has 26 (the art starts on line 2; if its first line "
+          "is empty, art_starts_at_line = 1 starts it on line 1)"}},
+        {"ANSI menu page kept where it was drawn",
+         std::string(kHead) + "page = \"tall.ans\"\nart_starts_at_line = 1\nfirst_row = 3\nleft_column = 2\n"
+                              "left_width = 20\nleft = [" + back + "]\n",
+         {}},
+        {"art placement for a file that is no art",
+         head_root + "left = [ { type = \"article\", file = \"a.txt\", art_starts_at_line = 1 } ]\n",
+         {"issue.toml:9: art_starts_at_line places ANSI art, but file 'a.txt' is no .ans file"}},
+        {"art placement without a file", head_root + "left = [ { type = \"back\", art_starts_at_line = 2 } ]\n",
+         {"issue.toml:9: art_starts_at_line places ANSI art, but there is no file"}},
+        {"art placement out of range",
+         head_root + "left = [ { type = \"article\", file = \"tall.ans\", art_starts_at_line = 3 } ]\n",
+         {"issue.toml:9: art_starts_at_line must be 1..2, not 3"}},
         {"form page not whole lines", head_root + "left = [ { type = \"application\", data = \"a.txt\" } ]\n",
          {"issue.toml:9: 'a.txt' is 6 bytes, not a whole number of 160-byte lines"}},
         // Everything wrong at once is listed at once, in the order of the file.
@@ -99,6 +117,9 @@ TEST(BuilderManifest, MistakesAreListedWithFileAndLine) {
     for (int i = 0; i < 27; ++i) long_page += "\n";
     dir.write("long.scr", long_page);
     dir.write("busy.scr", "  Hello\n");
+    std::string tall = "\r\n";
+    for (int i = 2; i <= 25; ++i) tall += "line " + std::to_string(i) + "\r\n";
+    dir.write("tall.ans", tall);
     for (const Case& c : cases()) {
         const auto manifest = dir.write("issue.toml", c.manifest);
         builder::Diagnostics d;

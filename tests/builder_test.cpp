@@ -205,7 +205,7 @@ TEST(BuilderIssue, InspectAndExtract) {
         {"3", true, "\n Plain words on a plain page.\n"},
         {"4", true, "OPEN SESAME\n"},
         {"2/3", false, std::string("\0\1\2\3\4\5\6\7\x08\x09", 10)},
-        {"2/1", true, "\nRED BLINK   X\n"},
+        {"2/1", true, "\n\nRED BLINK   X\n"},  // ANSI art starts on line 2
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> out;
@@ -215,6 +215,56 @@ TEST(BuilderIssue, InspectAndExtract) {
     for (const char* bad : {"9", "5", "1/1", "2/page/1", "x"}) {
         std::vector<std::uint8_t> out;
         EXPECT_FALSE(builder::extract_item(*view, bad, false, out, error)) << bad;
+    }
+}
+
+// ANSI art in an issue starts on line 2, below the status bar, unless the
+// manifest keeps it where it was drawn. banner.ans draws on its first line;
+// logo.ans was drawn with an empty first line for the status bar.
+TEST(BuilderIssue, AnsiArtStartsBelowTheStatusBarUnlessToldOtherwise) {
+    const path art = path(LQG_SOURCE_DIR) / "tests/fixtures/builder/art";
+    const std::string banner = (art / "banner.ans").string();
+    const std::string logo = (kFixture / "art/logo.ans").string();
+    const std::string banner_text = "\n\u2580\u2580\u2580 THE BANNER \u2580\u2580\u2580\n  blue\nlast\n";
+    struct Case {
+        const char* name;
+        std::string menu;  // keys of the menu table
+        std::string item;  // keys of its one item
+        const char* path;  // what to extract
+        std::string want;  // the extracted text, or the start of the error
+    };
+    const std::string scr = "page = \"" + (kFixture / "pages/more.scr").string() + "\"\n";
+    const std::string article = "type = \"article\", file = \"" + banner + "\"";
+    const Case cases[] = {
+        {"art on line 1 of an article", scr, article, "1", banner_text},
+        {"the default said out loud", scr, article + ", art_starts_at_line = 2", "1", banner_text},
+        {"art on line 1 of a menu page", "page = \"" + banner + "\"\n", "type = \"back\"", "page", banner_text},
+        {"art kept on the status line", scr, article + ", art_starts_at_line = 1", "1",
+         banner + ":1: line 1 is the reader's status bar; leave it empty (column 1 holds '\u2580'); without "
+                  "art_starts_at_line = 1 the art starts on line 2"},
+        {"menu page kept on the status line", "page = \"" + banner + "\"\nart_starts_at_line = 1\n", "type = \"back\"",
+         "page", banner + ":1: line 1 is the reader's status bar"},
+        {"art drawn with an empty line 1, kept", scr,
+         "type = \"article\", file = \"" + logo + "\", art_starts_at_line = 1", "1", "\nRED BLINK   X\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const path manifest = dir.write("issue.toml", "[issue]\nname = \"t\"\n[menus.root]\n" + c.menu +
+                                                          "first_row = 5\nleft_column = 2\nleft_width = 20\n"
+                                                          "left = [ { " + c.item + " } ]\n");
+        const path reader = dir.write("reader", builder_test::fake_reader());
+        builder::Diagnostics d;
+        if (!builder::build_issue(manifest, reader, dir / "ISSUE", d)) {
+            EXPECT_TRUE(d.to_string().starts_with(c.want)) << c.name << "\n" << d.to_string();
+            EXPECT_EQ(d.all().size(), 1u) << c.name << "\n" << d.to_string();
+            continue;
+        }
+        std::string error;
+        const auto view = builder::open_issue(dir / "ISSUE", error);
+        ASSERT_TRUE(view) << error;
+        std::vector<std::uint8_t> out;
+        ASSERT_TRUE(builder::extract_item(*view, c.path, true, out, error)) << c.name << ": " << error;
+        EXPECT_EQ(std::string(out.begin(), out.end()), c.want) << c.name;
     }
 }
 

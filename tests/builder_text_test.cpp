@@ -169,10 +169,14 @@ TEST(BuilderScreen, Mistakes) {
     EXPECT_EQ(row_text(exact, 1), std::string(80, 'x'));
 }
 
-TextPage ansi(std::string_view bytes) {
+std::span<const std::uint8_t> as_bytes(std::string_view s) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+// The terminal's behaviour is checked with the art drawn from page line 1.
+TextPage ansi(std::string_view bytes, int first_line = 1) {
     Diagnostics d;
-    TextPage page = builder::compile_ansi(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "a.ans", d);
+    TextPage page = builder::compile_ansi(as_bytes(bytes), "a.ans", d, first_line);
     EXPECT_TRUE(d.ok()) << d.to_string();
     return page;
 }
@@ -256,13 +260,43 @@ TEST(BuilderAnsi, PageEndsAtTheLastWrittenLine) {
     EXPECT_EQ(rtrim(row_text(cleared, 0)), "new");
 }
 
+// From line 2 the art's top line is page line 2 for every cursor movement:
+// nothing the art does reaches line 1, the status bar's.
+TEST(BuilderAnsi, ArtStartingOnLine2NeverReachesLine1) {
+    const TextPage page = ansi("top\r\nnext\x1b[5AU\x1b[HH\x1b[1;70fF", 2);
+    ASSERT_EQ(page.lines(), 3);
+    EXPECT_EQ(rtrim(row_text(page, 0)), "");
+    EXPECT_EQ(page.at(0, 0).attr, 0x07);
+    EXPECT_EQ(rtrim(row_text(page, 1)), "Hop U" + std::string(64, ' ') + "F");
+    EXPECT_EQ(rtrim(row_text(page, 2)), "next");
+    EXPECT_EQ(page.source_lines, (std::vector<int>{0, 1, 2}));
+
+    const TextPage cleared = ansi("old\x1b[2Jnew\x1b[K", 2);
+    ASSERT_EQ(cleared.lines(), 2);
+    EXPECT_EQ(rtrim(row_text(cleared, 0)), "");
+    EXPECT_EQ(rtrim(row_text(cleared, 1)), "new");
+    // Art that draws nothing stays an empty page wherever it starts.
+    EXPECT_EQ(ansi("\r\n\x1b[5B", 2).lines(), 0);
+}
+
 TEST(BuilderAnsi, ArtLongerThanAnArticleIsRefused) {
     std::string art;
     for (int i = 0; i < 1010; ++i) art += "x\r\n";
-    Diagnostics d;
-    builder::compile_ansi(std::span(reinterpret_cast<const std::uint8_t*>(art.data()), art.size()), "big.ans", d);
-    ASSERT_EQ(d.all().size(), 1u);
-    EXPECT_EQ(d.all()[0].to_string(), "big.ans:1005: the art runs past line 1004, the longest page the reader shows");
+    struct Case {
+        int first_line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "big.ans:1005: the art runs past line 1004, the longest page the reader shows"},
+        {2, "big.ans:1004: the art runs past line 1004, the longest page the reader shows (it starts on line 2)"},
+    };
+    for (const Case& c : cases) {
+        Diagnostics d;
+        const TextPage page = builder::compile_ansi(as_bytes(art), "big.ans", d, c.first_line);
+        EXPECT_EQ(page.lines(), 1004);
+        ASSERT_EQ(d.all().size(), 1u);
+        EXPECT_EQ(d.all()[0].to_string(), c.message);
+    }
 }
 
 }  // namespace

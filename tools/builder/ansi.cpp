@@ -22,8 +22,8 @@ constexpr std::array<std::uint8_t, 8> kAnsiToPc{0, 4, 2, 6, 1, 5, 3, 7};
 
 class Terminal {
  public:
-  Terminal(TextPage& page, const std::string& file, Diagnostics& diagnostics)
-      : page_(page), file_(file), diagnostics_(diagnostics) {}
+  Terminal(TextPage& page, const std::string& file, Diagnostics& diagnostics, int top)
+      : page_(page), file_(file), diagnostics_(diagnostics), top_(top) {}
 
   void newline_in_source() { ++source_line_; }
 
@@ -33,12 +33,13 @@ class Terminal {
       ++row_;
       col_ = 0;
     }
-    if (!reach(row_)) return;
-    page_.put(row_, col_, std::array<Cell, 1>{Cell{ch, attribute()}});
-    if (page_.source_lines[static_cast<std::size_t>(row_)] == 0) {
-      page_.source_lines[static_cast<std::size_t>(row_)] = source_line_;
+    const int line = row_ + top_;
+    if (!reach(line)) return;
+    page_.put(line, col_, std::array<Cell, 1>{Cell{ch, attribute()}});
+    if (page_.source_lines[static_cast<std::size_t>(line)] == 0) {
+      page_.source_lines[static_cast<std::size_t>(line)] = source_line_;
     }
-    last_row_ = std::max(last_row_, row_);
+    last_line_ = std::max(last_line_, line);
     if (col_ == kColumns - 1) {
       pending_wrap_ = true;
     } else {
@@ -88,8 +89,8 @@ class Terminal {
   }
 
   void finish() {
-    page_.bytes.resize(static_cast<std::size_t>(last_row_ + 1) * kLineBytes);
-    page_.source_lines.resize(static_cast<std::size_t>(last_row_ + 1));
+    page_.bytes.resize(static_cast<std::size_t>(last_line_ + 1) * kLineBytes);
+    page_.source_lines.resize(static_cast<std::size_t>(last_line_ + 1));
   }
 
  private:
@@ -100,17 +101,19 @@ class Terminal {
     return static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | (bg << 4) | fg | (bold_ ? 0x08 : 0));
   }
 
-  bool reach(int row) {
-    if (row >= kMaxPageLines) {
+  // Grows the page to hold page line `line` (0-based), if the reader can show it.
+  bool reach(int line) {
+    if (line >= kMaxPageLines) {
       if (!overflowed_) {
         diagnostics_.error(file_, source_line_,
                            "the art runs past line " + std::to_string(kMaxPageLines) +
-                               ", the longest page the reader shows");
+                               ", the longest page the reader shows" +
+                               (top_ > 0 ? " (it starts on line " + std::to_string(top_ + 1) + ")" : ""));
       }
       overflowed_ = true;
       return false;
     }
-    while (page_.lines() <= row) page_.add_line(0x07, 0);
+    while (page_.lines() <= line) page_.add_line(0x07, 0);
     return true;
   }
 
@@ -123,14 +126,14 @@ class Terminal {
   void clear_page() {
     page_.bytes.clear();
     page_.source_lines.clear();
-    last_row_ = -1;
+    last_line_ = -1;
     move_to(0, 0);
   }
 
   void clear_to_line_end() {
-    if (row_ >= page_.lines()) return;
+    if (row_ + top_ >= page_.lines()) return;
     const std::vector<Cell> blanks(static_cast<std::size_t>(kColumns - col_), Cell{' ', attribute()});
-    page_.put(row_, col_, blanks);
+    page_.put(row_ + top_, col_, blanks);
   }
 
   void select_graphic_rendition(const std::vector<int>& params) {
@@ -171,11 +174,13 @@ class Terminal {
   TextPage& page_;
   const std::string& file_;
   Diagnostics& diagnostics_;
+  const int top_;  // the page line (0-based) of the terminal's top line
+  // The cursor, relative to the terminal's top line.
   int row_ = 0;
   int col_ = 0;
   int saved_row_ = 0;
   int saved_col_ = 0;
-  int last_row_ = -1;
+  int last_line_ = -1;  // on the page
   int source_line_ = 1;
   bool pending_wrap_ = false;
   bool overflowed_ = false;
@@ -200,9 +205,10 @@ std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> bytes) {
   return bytes.first(static_cast<std::size_t>(eof - bytes.data()));
 }
 
-TextPage compile_ansi(std::span<const std::uint8_t> bytes, const std::string& file, Diagnostics& diagnostics) {
+TextPage compile_ansi(std::span<const std::uint8_t> bytes, const std::string& file, Diagnostics& diagnostics,
+                      int first_line) {
   TextPage page;
-  Terminal terminal(page, file, diagnostics);
+  Terminal terminal(page, file, diagnostics, first_line - 1);
   const std::span<const std::uint8_t> art = strip_sauce(bytes);
   std::vector<int> params;
   for (std::size_t i = 0; i < art.size(); ++i) {

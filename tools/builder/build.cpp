@@ -3,6 +3,7 @@
 #include "build.h"
 
 #include "content.h"
+#include "elf_debug.h"
 #include "files.h"
 #include "issue_file.h"
 #include "manifest.h"
@@ -40,6 +41,12 @@ bool build_issue(const std::filesystem::path& manifest, const std::filesystem::p
   if (!write_file_atomically(output, *issue, 0755, error)) {
     diagnostics.error(output.string(), 0, error);
     return false;
+  }
+  if (const std::uint64_t debug = debug_section_bytes(program); debug > 0) {
+    diagnostics.note(reader.string(), "the reader carries " + std::to_string(debug) +
+                                          " bytes of debug information (.debug_* sections), and so does every copy "
+                                          "of the issue; strip them first (objcopy --strip-debug READER), as the "
+                                          "project's build does for build/lqg");
   }
   return true;
 }

@@ -14,7 +14,8 @@ namespace builder {
 std::optional<IssueImage> compile_issue(const std::filesystem::path& manifest, Diagnostics& diagnostics);
 
 // compile_issue, then the reader patched with the result written to
-// `output` (mode 0755) in one step. On any mistake nothing is written.
+// `output` (mode 0755) in one step. On any mistake nothing is written. A
+// reader with debug sections is used as it is, with a note.
 bool build_issue(const std::filesystem::path& manifest, const std::filesystem::path& reader,
                  const std::filesystem::path& output, Diagnostics& diagnostics);
 

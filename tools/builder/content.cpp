@@ -19,10 +19,10 @@ struct PageUse {
   bool status_line = false;
 };
 
-std::string lower_extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
+// Where a page file's art starts, for the messages about ANSI art: the page
+// line of the art's first line, or 0 when the file is not ANSI art.
+int art_line(const PathValue& p, int art_starts_at_line) {
+  return lower_extension(p.path) == ".ans" ? art_starts_at_line : 0;
 }
 
 class Compiler {
@@ -53,7 +53,8 @@ class Compiler {
     m_.files[p.path] = std::move(bytes);
   }
 
-  std::optional<TextPage> page(const PathValue& p, bool allow_spans) {
+  // `art_starts_at_line` places an .ans file's first line on the page.
+  std::optional<TextPage> page(const PathValue& p, bool allow_spans, int art_starts_at_line) {
     std::vector<std::uint8_t> bytes;
     if (!read(p, bytes)) return std::nullopt;
     const std::string shown = m_.display(p.path);
@@ -65,7 +66,7 @@ class Compiler {
       d_.error(m_.file, p.line, "a plain item's file must be .txt or .scr (data = stores characters as they are)");
       return std::nullopt;
     }
-    if (ext == ".ans") return compile_ansi(bytes, shown, d_);
+    if (ext == ".ans") return compile_ansi(bytes, shown, d_, art_starts_at_line);
     if (ext == ".bin") {
       if (bytes.size() % kLineBytes != 0) {
         d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(bytes.size()) +
@@ -83,7 +84,8 @@ class Compiler {
 
   // Limits that depend on what the page is used for. A line the author can
   // find in the content file is named there; otherwise the manifest's line.
-  void check_page(const TextPage& page, const PathValue& p, const PageUse& use) {
+  // `art` is where ANSI art starts (0 for other files), for the hints.
+  void check_page(const TextPage& page, const PathValue& p, const PageUse& use, int art) {
     const std::string shown = m_.display(p.path);
     auto where = [&](int page_line, std::string message) {
       const int source = page_line < page.lines() ? page.source_lines[static_cast<std::size_t>(page_line)] : 0;
@@ -99,12 +101,16 @@ class Compiler {
     }
     if (page.lines() > use.max_lines) {
       where(use.max_lines, use.what + " has at most " + std::to_string(use.max_lines) + " lines; this one has " +
-                               std::to_string(page.lines()));
+                               std::to_string(page.lines()) +
+                               (art == 2 ? " (the art starts on line 2; if its first line is empty, "
+                                           "art_starts_at_line = 1 starts it on line 1)"
+                                         : ""));
     }
     if (const int column = status_line_mark(page); use.status_line && column >= 0) {
       const std::uint8_t ch = page.bytes[static_cast<std::size_t>(column) * 2];
       where(0, "line 1 is the reader's status bar; leave it empty (column " + std::to_string(column + 1) + " holds '" +
-                   cp437::to_utf8(std::span(&ch, 1)) + "')");
+                   cp437::to_utf8(std::span(&ch, 1)) + "')" +
+                   (art == 1 ? "; without art_starts_at_line = 1 the art starts on line 2" : ""));
     }
   }
 
@@ -134,8 +140,8 @@ class Compiler {
       case ItemData::kSectioned:
         if (item.file.present()) {
           const PageUse use{"a " + std::string(info->name) + " page", max_page / kLineBytes, info->status_line};
-          if (auto page = this->page(item.file, true)) {
-            check_page(*page, item.file, use);
+          if (auto page = this->page(item.file, true, item.art_starts_at_line)) {
+            check_page(*page, item.file, use, art_line(item.file, item.art_starts_at_line));
             item.bytes = std::move(page->bytes);
           }
         } else if (item.data.present() && read(item.data, item.bytes)) {
@@ -145,8 +151,8 @@ class Compiler {
         break;
       case ItemData::kPlain:
         if (item.file.present()) {
-          if (auto page = this->page(item.file, false)) {
-            check_page(*page, item.file, {"a plain item", info->max_size / kColumns, false});
+          if (auto page = this->page(item.file, false, item.art_starts_at_line)) {
+            check_page(*page, item.file, {"a plain item", info->max_size / kColumns, false}, 0);
             for (std::size_t i = 0; i < page->bytes.size(); i += 2) item.bytes.push_back(page->bytes[i]);
           }
         } else if (item.data.present() && read(item.data, item.bytes)) {
@@ -168,8 +174,8 @@ class Compiler {
     load_shared(m_.issue.sound_bank, false);
     for (MenuSpec& menu : m_.menus) {
       if (menu.page.present()) {
-        if (auto page = this->page(menu.page, true)) {
-          check_page(*page, menu.page, {"a menu page", kMaxMenuPageLines, true});
+        if (auto page = this->page(menu.page, true, menu.art_starts_at_line)) {
+          check_page(*page, menu.page, {"a menu page", kMaxMenuPageLines, true}, art_line(menu.page, menu.art_starts_at_line));
           menu.page_bytes = std::move(page->bytes);
         }
       }

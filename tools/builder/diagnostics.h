@@ -20,13 +20,17 @@ struct Diagnostic {
 class Diagnostics {
  public:
   void error(std::string file, int line, std::string message);
+  // Worth knowing, but no mistake: the build goes on.
+  void note(std::string file, std::string message);
   bool ok() const { return list_.empty(); }
+  const std::vector<Diagnostic>& notes() const { return notes_; }
   const std::vector<Diagnostic>& all() const { return list_; }
   // Every message, one a line, in the order found.
   std::string to_string() const;
 
  private:
   std::vector<Diagnostic> list_;
+  std::vector<Diagnostic> notes_;
 };
 
 }  // namespace builder

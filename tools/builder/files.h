@@ -9,6 +9,10 @@
 
 namespace builder {
 
+// The extension in lower case, with its dot (".ans"); the kind of a content
+// file goes by it.
+std::string lower_extension(const std::filesystem::path& path);
+
 // On failure `error` says why ("No such file or directory").
 bool read_file(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::string& error);
 

@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "       lqg-build inspect ISSUE\n"
     "       lqg-build extract ISSUE PATH -o FILE [--text]   (PATH like 3/2, page, 3/page; -o - for stdout)\n"
     "       lqg-build check ISSUE\n"
-    "       lqg-build page FILE -o OUTPUT   (one .txt, .scr or .ans page as a raw text page)\n";
+    "       lqg-build page FILE -o OUTPUT   (one .txt, .scr or .ans page as a raw text page; .ans art from line 1)\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -65,7 +65,9 @@ std::optional<builder::IssueView> open(const std::string& path) {
 int build(const Args& a) {
   if (a.positional.size() != 1 || a.reader.empty() || a.output.empty()) return usage();
   builder::Diagnostics diagnostics;
-  if (builder::build_issue(a.positional[0], a.reader, a.output, diagnostics)) return 0;
+  const bool built = builder::build_issue(a.positional[0], a.reader, a.output, diagnostics);
+  for (const builder::Diagnostic& note : diagnostics.notes()) std::cerr << note.to_string() << "\n";
+  if (built) return 0;
   std::cerr << diagnostics.to_string();
   return 1;
 }
@@ -129,7 +131,8 @@ int page(const Args& a) {
   } else if (file.ends_with(".scr")) {
     compiled = builder::compile_screen(text, file, diagnostics);
   } else if (file.ends_with(".ans")) {
-    compiled = builder::compile_ansi(bytes, file, diagnostics);
+    // The program's own screens have no status bar: the art stays where it was drawn.
+    compiled = builder::compile_ansi(bytes, file, diagnostics, 1);
   } else {
     std::cerr << file << ": a page is a .txt, .scr or .ans file\n";
     return 1;

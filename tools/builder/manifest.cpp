@@ -112,6 +112,7 @@ MenuSpec read_menu(const std::string& name, const toml::table& table, const std:
   menu.line = f.table_line();
   if (const auto page = f.string("page", true)) menu.page = {*page, f.line("page")};
   if (menu.page.path.empty() && table.contains("page")) f.error(f.line("page"), "page must name a file");
+  menu.art_starts_at_line = read_art_starts_at_line(f, menu.page, "page");
   auto number = [&](std::string_view key, int& value, bool required) {
     // Wide enough to hold any mistake an author makes, narrow enough for int16 fields.
     if (const auto v = f.ranged(key, -999, 999, required)) value = static_cast<int>(*v);

@@ -17,6 +17,11 @@
 
 namespace builder {
 
+// The page line that the first line of ANSI art (.ans) lands on unless the
+// manifest sets art_starts_at_line = 1: line 2, so that art drawn from the
+// top of the screen is not covered by the reader's status bar on line 1.
+inline constexpr int kDefaultArtStartsAtLine = 2;
+
 struct PathValue {
   std::string path;  // as written, relative to the manifest's folder
   int line = 0;
@@ -35,6 +40,7 @@ struct ItemSpec {
   std::optional<std::string> password;  // UTF-8 as written
   int password_line = 0;
   int section = 0;
+  int art_starts_at_line = kDefaultArtStartsAtLine;  // when `file` is .ans
 
   std::vector<std::uint8_t> bytes;  // the item's data, plain, once compiled
 };
@@ -43,6 +49,7 @@ struct MenuSpec {
   std::string name;
   int line = 0;
   PathValue page;
+  int art_starts_at_line = kDefaultArtStartsAtLine;  // when `page` is .ans
   int first_row = 0;
   int left_column = 0;
   int left_width = 0;

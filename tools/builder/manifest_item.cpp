@@ -3,6 +3,7 @@
 // expected it to matter.
 #include "manifest_item.h"
 
+#include "files.h"
 #include "item_types.h"
 #include "codepage/cp437.h"
 #include "toml_fields.h"
@@ -69,6 +70,19 @@ void read_password(TableFields& fields, ItemSpec& item) {
 
 }  // namespace
 
+int read_art_starts_at_line(TableFields& fields, const PathValue& file, std::string_view file_key) {
+  constexpr std::string_view kKey = "art_starts_at_line";
+  const auto line = fields.ranged(kKey, 1, 2);
+  if (fields.node(kKey) == nullptr) return kDefaultArtStartsAtLine;
+  if (lower_extension(file.path) != ".ans") {
+    fields.error(fields.line(kKey), std::string(kKey) + " places ANSI art, but " +
+                                        (file.present() ? std::string(file_key) + " '" + file.path + "' is no .ans file"
+                                                        : "there is no " + std::string(file_key)));
+    return kDefaultArtStartsAtLine;
+  }
+  return static_cast<int>(line.value_or(kDefaultArtStartsAtLine));
+}
+
 ItemSpec read_item(const toml::table& table, const std::string& what, const std::string& file,
                    Diagnostics& diagnostics) {
   TableFields fields(table, what, file, diagnostics);
@@ -79,6 +93,7 @@ ItemSpec read_item(const toml::table& table, const std::string& what, const std:
   item.file = read_path(fields, "file");
   item.data = read_path(fields, "data");
   item.picture = read_path(fields, "picture");
+  item.art_starts_at_line = read_art_starts_at_line(fields, item.file, "file");
   if (const auto menu = fields.string("menu")) {
     item.menu = *menu;
     item.menu_line = fields.line("menu");
