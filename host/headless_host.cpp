@@ -72,6 +72,11 @@ class HeadlessHost final : public Host {
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   }
 
+  void console_error(std::string_view utf8) override {
+    std::fflush(stdout);
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  }
+
   void shutdown() override { std::fflush(stdout); }
 
  private:

@@ -110,6 +110,9 @@ class Host {
   // Text the program writes to its console, already mapped to UTF-8.
   virtual void console_write(std::string_view utf8) = 0;
 
+  // Text the program writes to its error output (DOS handle 2).
+  virtual void console_error(std::string_view utf8) { console_write(utf8); }
+
   // Closes the window (if any), then flushes the console output, so that
   // the last words of the program stand in the terminal it was started from.
   virtual void shutdown() = 0;

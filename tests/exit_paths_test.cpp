@@ -1,6 +1,6 @@
 // Every way out of the reader, checked against standard output and the exit
 // code: the help box, ignored switches, the normal end through the end
-// screen, the quit item and an issue that cannot be read.
+// screen, the quit item and the program built without an issue.
 #include <gtest/gtest.h>
 
 #include "support/headless.h"
@@ -30,6 +30,7 @@ TEST(ExitPaths, Table) {
     const char* script;
     int exit_code;
     std::string out;
+    const char* err_has = "";  // a line standard error must hold
   };
   const std::string issue = test::binary("LQG");
   const Case cases[] = {
@@ -42,12 +43,14 @@ TEST(ExitPaths, Table) {
       {"normal end", issue, {}, kLeave, 0, kFarewell},
       {"quit item", issue, {}, "wait 2s\npress Esc\nwait 2s\npress h\npress Enter\nwait 2s\npress 2\npress Enter\n", 0,
        "Null Trap will release a fix.\r\n"},
-      {"a reader without an issue", test::binary("lqg"), {}, "", 0, kFarewell},
+      {"a reader without an issue says so", test::binary("lqg"), {}, "", 2, "", "this program carries no issue"},
+      {"a reader without an issue still helps", test::binary("lqg"), {"/?"}, "", 0, kHelp},
   };
   for (const Case& c : cases) {
     const test::ProcessResult r = test::run_headless(c.program, c.script, c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.what << "\n" << r.err;
   }
 }
 

@@ -21,4 +21,11 @@ std::array<std::uint8_t, issue::kDirectoryBytes> issue_directory_bytes() {
   return out;
 }
 
+bool issue_directory_written() {
+  for (std::uint8_t b : issue_directory_bytes()) {
+    if (b != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace data

@@ -14,4 +14,8 @@ namespace data {
 // A copy of the directory bytes as they stand in the program file.
 std::array<std::uint8_t, issue::kDirectoryBytes> issue_directory_bytes();
 
+// False for the bare program, whose directory the builder never wrote (all
+// bytes zero): it carries no issue.
+bool issue_directory_written();
+
 }  // namespace data

@@ -223,6 +223,11 @@ void write_console(std::string_view text) {
   machine::current_host().console_write(cp437::console_to_utf8(text));
 }
 
+void write_error(std::string_view text) {
+  machine::note_activity();
+  machine::current_host().console_error(cp437::console_to_utf8(text));
+}
+
 void add_exit_procedure(ExitProcedure procedure) { g.exit_chain.push_back(procedure); }
 
 void run_exit_procedures() {

@@ -75,8 +75,10 @@ struct Time {
 };
 Time get_time();
 
-// Console output in code page 437 (DOS function 40h on handle 1).
+// Console output in code page 437 (DOS function 40h on handle 1), and the
+// error output (handle 2).
 void write_console(std::string_view text);
+void write_error(std::string_view text);
 
 // The exit procedure chain: procedures run in the reverse order of their
 // registration when the program ends, whichever way it ends.

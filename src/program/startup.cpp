@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codepage/cp437.h"
+#include "data/issue_directory.h"
 #include "embedded/lqg_data_embedded.h"
 #include "input/handlers.h"
 #include "input/mouse.h"
@@ -71,9 +72,20 @@ void exit_procedure() {
   input::restore_keyboard_vector();
 }
 
+// A reader built without an issue has nothing to show: say so, and how to
+// make one, instead of ending as a damaged issue does.
+void refuse_bare_program() {
+  if (data::issue_directory_written()) return;
+  dos::write_error("lqg: this program carries no issue. Build one with\r\n"
+                   "  lqg-build build ISSUE.toml --reader " + dos::program_path() + " -o ISSUE\r\n"
+                   "and run ISSUE (see docs/authoring.md).\r\n");
+  dos::terminate(kExitNoIssue);
+}
+
 void start_up_unit() {
   exit_message.clear();
   read_command_line();
+  refuse_bare_program();
   if (!text::detect_vga()) {
     write_line("VGA Required");
     dos::terminate(1);

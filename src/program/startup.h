@@ -6,6 +6,9 @@
 
 namespace issue {
 
+// Exit code of the bare program, which carries no issue.
+inline constexpr int kExitNoIssue = 2;
+
 // Program entry: the initialisation, then the main sequence. Returns the
 // exit code of a normal end.
 int program_main();
