@@ -8,6 +8,14 @@
 
 namespace {
 
+// `prefix` followed by n copies of c. GCC 12 at -O3 warns, wrongly
+// (-Wrestrict), about "literal" + std::string(n, c).
+std::string run_of(const char* prefix, std::size_t n, char c) {
+    std::string s(prefix);
+    s.append(n, c);
+    return s;
+}
+
 using builder::Diagnostics;
 using builder::TextPage;
 using builder_test::row_text;
@@ -50,8 +58,8 @@ TEST(BuilderMarkup, AWordWiderThanTheTextIsCut) {
     const TextPage page = article_ok("see " + url + "\n");
     ASSERT_EQ(page.lines(), 4);
     EXPECT_EQ(rtrim(row_text(page, 1)), " see");
-    EXPECT_EQ(rtrim(row_text(page, 2)), " " + std::string(78, 'u'));
-    EXPECT_EQ(rtrim(row_text(page, 3)), " " + std::string(22, 'u'));
+    EXPECT_EQ(rtrim(row_text(page, 2)), run_of(" ", 78, 'u'));
+    EXPECT_EQ(rtrim(row_text(page, 3)), run_of(" ", 22, 'u'));
 }
 
 TEST(BuilderMarkup, HeadingsRulesAndPreformattedLines) {
@@ -153,7 +161,7 @@ TEST(BuilderScreen, Mistakes) {
         const char* message;
     };
     const Case cases[] = {
-        {"\n" + std::string(81, 'x') + "\n", "s.scr:2: the line is 81 columns wide; a screen line holds 80"},
+        {run_of("\n", 81, 'x') + "\n", "s.scr:2: the line is 81 columns wide; a screen line holds 80"},
         {"@attr 1\n", "s.scr:1: write the screen's attribute as @attr XX"},
         {"\n{1F:x\n", "s.scr:2: colour span is not closed"},
     };
@@ -164,7 +172,7 @@ TEST(BuilderScreen, Mistakes) {
         EXPECT_EQ(d.all()[0].to_string().rfind(c.message, 0), 0u) << d.to_string();
     }
     Diagnostics d;
-    const TextPage exact = builder::compile_screen("\n" + std::string(80, 'x') + "\n", "s.scr", d);
+    const TextPage exact = builder::compile_screen(run_of("\n", 80, 'x') + "\n", "s.scr", d);
     EXPECT_TRUE(d.ok());
     EXPECT_EQ(row_text(exact, 1), std::string(80, 'x'));
 }

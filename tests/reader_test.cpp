@@ -57,9 +57,9 @@ left = [
 ]
 )";
 
-const test::BuiltIssue& fixture() {
-  static const test::BuiltIssue built = test::build_issue({
-      {"issue.toml", kManifest},
+test::BuiltIssue build_fixture(const std::string& manifest) {
+  return test::build_issue({
+      {"issue.toml", manifest},
       {"root.scr", test::menu_page(9, 5)},
       {"sub.scr", test::menu_page(4, 0)},
       {"numbered.txt", test::numbered_article(300)},
@@ -68,6 +68,10 @@ const test::BuiltIssue& fixture() {
       {"twentyfive.txt", test::numbered_article(24)},
       {"plain.txt", "\nPlain characters, shown in brown.\n"},
   });
+}
+
+const test::BuiltIssue& fixture() {
+  static const test::BuiltIssue built = build_fixture(kManifest);
   return built;
 }
 
@@ -301,16 +305,7 @@ TEST(Reader, NoPointerAtTheRootAfterAutoOpen) {
 TEST(Reader, RootMenuWithMouseSupportWaitsAndAnswers) {
   std::string manifest = kManifest;
   manifest.replace(manifest.find("[issue]\n"), 8, "[issue]\nmouse_support = true\n");
-  const test::BuiltIssue built = test::build_issue({
-      {"issue.toml", manifest},
-      {"root.scr", test::menu_page(9, 5)},
-      {"sub.scr", test::menu_page(4, 0)},
-      {"numbered.txt", test::numbered_article(300)},
-      {"short.txt", test::numbered_article(10)},
-      {"thirty.txt", test::numbered_article(30)},
-      {"twentyfive.txt", test::numbered_article(24)},
-      {"plain.txt", "\nPlain.\n"},
-  });
+  const test::BuiltIssue built = build_fixture(manifest);
   ASSERT_FALSE(built.path.empty()) << built.output;
   const test::ProcessResult r = test::run_headless(
       built.path, "wait 1500ms\npress Esc\nwait 5s\npress Down\nwait 500ms\nsnap root\npress Esc\nwait 2s\npress Esc\n",
