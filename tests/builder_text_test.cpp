@@ -87,15 +87,15 @@ TEST(BuilderMarkup, HeadingsRulesAndPreformattedLines) {
     }
 
     const TextPage rule = article_ok("---\n");
-    EXPECT_EQ(row_text(rule, 1), " " + std::string(78, '\xC4') + " ");
+    EXPECT_EQ(row_text(rule, 1), run_of(" ", 78, '\xC4') + " ");
     EXPECT_EQ(rule.at(1, 1).attr, 0x08);
     EXPECT_EQ(rule.at(1, 78).attr, 0x08);
     EXPECT_EQ(rule.at(1, 79).attr, 0x07);
 
     // A preformatted line is never wrapped, and never joins a paragraph.
-    const TextPage pre = article_ok("text\n    " + std::string(78, 'p') + "\nmore\n");
+    const TextPage pre = article_ok(run_of("text\n    ", 78, 'p') + "\nmore\n");
     ASSERT_EQ(pre.lines(), 4);
-    EXPECT_EQ(row_text(pre, 2), " " + std::string(78, 'p') + " ");
+    EXPECT_EQ(row_text(pre, 2), run_of(" ", 78, 'p') + " ");
 }
 
 TEST(BuilderMarkup, ColourSpansAndLiteralBraces) {
@@ -125,7 +125,7 @@ TEST(BuilderMarkup, MistakesAreReportedWithTheirLine) {
         {"{0E:{1F:x}}\n", "a.txt:1: colour spans do not nest"},
         {"one\ntwo\nsnow \xE2\x98\x83 man\n", "a.txt:3: the line holds character U+2603"},
         {"bad \xC3\x28 bytes\n", "a.txt:1: the line holds bytes that are not UTF-8"},
-        {"\n    " + std::string(79, 'x') + "\n", "a.txt:2: a preformatted line is 79 columns wide; at most 78 fit"},
+        {run_of("\n    ", 79, 'x') + "\n", "a.txt:2: a preformatted line is 79 columns wide; at most 78 fit"},
     };
     for (const Case& c : cases) {
         Diagnostics d;
@@ -243,9 +243,9 @@ TEST(BuilderAnsi, WrapsAfterColumn80WithoutAnExtraLineForALineEnd) {
 }
 
 TEST(BuilderAnsi, SauceRecordAndEndOfFileAreNotPartOfTheArt) {
-    std::string sauce = "SAUCE00" + std::string(121, ' ');
+    std::string sauce = run_of("SAUCE00", 121, ' ');
     sauce[104] = 2;  // two comment lines
-    const std::string comments = "COMNT" + std::string(64, 'c') + std::string(64, 'd');
+    const std::string comments = run_of("COMNT", 64, 'c') + std::string(64, 'd');
     const std::string art = "\r\nART\r\n";
     const TextPage page = ansi(art + "\x1a" + comments + sauce);
     ASSERT_EQ(page.lines(), 2);
@@ -275,7 +275,7 @@ TEST(BuilderAnsi, ArtStartingOnLine2NeverReachesLine1) {
     ASSERT_EQ(page.lines(), 3);
     EXPECT_EQ(rtrim(row_text(page, 0)), "");
     EXPECT_EQ(page.at(0, 0).attr, 0x07);
-    EXPECT_EQ(rtrim(row_text(page, 1)), "Hop U" + std::string(64, ' ') + "F");
+    EXPECT_EQ(rtrim(row_text(page, 1)), run_of("Hop U", 64, ' ') + "F");
     EXPECT_EQ(rtrim(row_text(page, 2)), "next");
     EXPECT_EQ(page.source_lines, (std::vector<int>{0, 1, 2}));
 

@@ -41,8 +41,16 @@ std::string menu_page(int left, int right) {
   for (int row = 3; row < 14; ++row) page += "\n";
   for (int k = 1; k <= 9; ++k) {
     std::string line(80, ' ');
-    if (k <= left) line.replace(8, 12, " " + std::to_string(k) + " left item");
-    if (k <= right) line.replace(46, 13, " " + std::string(1, static_cast<char>('A' + k - 1)) + " right item");
+    // Built by appending: GCC 12 warns, wrongly (-Wrestrict, at -O3), about
+    // "literal" + std::string.
+    std::string left_title(" ");
+    left_title += std::to_string(k);
+    left_title += " left item";
+    std::string right_title(" ");
+    right_title += static_cast<char>('A' + k - 1);
+    right_title += " right item";
+    if (k <= left) line.replace(8, 12, left_title);
+    if (k <= right) line.replace(46, 13, right_title);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     page += line + "\n";
   }
