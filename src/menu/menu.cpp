@@ -150,8 +150,8 @@ void run_menu(MenuRecord& record) {
     do {
       // Wait for a key, a click or the one automatic Enter, raising the
       // palette while the timer fades it in. The body runs at least once,
-      // so the pointer comes back even when the wait ends at once; between
-      // passes the CPU halts until the next interrupt.
+      // so the pointer comes back even when the wait ends at once; once the
+      // palette is up, the CPU halts between passes until an interrupt.
       for (;;) {
         if (input::mouse.reshow_pointer || options::settings.mouse_support) {
           input::show_pointer();
@@ -162,7 +162,8 @@ void run_menu(MenuRecord& record) {
           text::apply_fade_level(last_applied_fade_level);
         }
         if (input::key_waiting() || input::mouse.left_click || input::mouse.right_click || auto_open) break;
-        machine::wait_for_interrupt();
+        // While the palette fades in, each pass waits for a retrace anyway.
+        if (last_applied_fade_level >= 64) machine::wait_for_interrupt();
       }
       input::hide_pointer();
       key = 0;
