@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/console.h"
 #include "host/script.h"
 
 namespace host {
@@ -44,10 +45,17 @@ class HeadlessHost final : public Host {
   void present(const Frame& frame) override { last_frame_ = &frame; }
 
   void console_write(std::string_view utf8) override {
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::string out;
+    console_.translate(utf8, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
   }
 
-  void shutdown() override { std::fflush(stdout); }
+  void shutdown() override {
+    std::string out;
+    console_.finish(out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
 
  private:
   std::string out_dir_;
@@ -55,6 +63,7 @@ class HeadlessHost final : public Host {
   Script script_;
   Nanos now_ = 0;
   const Frame* last_frame_ = nullptr;
+  ConsoleText console_;
 };
 
 }  // namespace
