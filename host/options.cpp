@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "host/headless_host.h"
-#include "host/sdl_host.h"
+#include "host/sdl/sdl_host.h"
 
 namespace host {
 namespace {

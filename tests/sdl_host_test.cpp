@@ -8,7 +8,7 @@
 
 #include "host/png.h"
 #include "host/scaler.h"
-#include "host/sdl_host.h"
+#include "host/sdl/viewport.h"
 #include "support/headless.h"
 
 namespace {
