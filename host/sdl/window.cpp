@@ -66,7 +66,7 @@ bool Window::create_window() {
 bool Window::choose_presenter() {
   const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (wanted != nullptr && *wanted == '\0') wanted = nullptr;
-  cpu_ = wanted != nullptr && SDL_strcasecmp(wanted, "software") == 0;
+  cpu_ = wanted != nullptr ? SDL_strcasecmp(wanted, "software") == 0 : !gpu_likely(window_);
   if (!cpu_ && !texture_.open(window_, wanted == nullptr)) {
     // A window that has had a renderer keeps its GL ties; start afresh.
     SDL_DestroyWindow(window_);
