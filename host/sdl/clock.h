@@ -57,6 +57,7 @@ class LeadClock {
     if (deadline <= machine_ || deadline - real <= kLead) return 0;
     return deadline - real;
   }
+  bool ahead_of(Nanos real) const { return machine_ > real; }
   // A wait for `deadline` ends: machine time moves to it (never back).
   void reach(Nanos deadline) {
     if (deadline > machine_) machine_ = deadline;
@@ -82,8 +83,16 @@ class Clock {
  public:
   Clock() : origin_(std::chrono::steady_clock::now()) {}
 
-  // Machine time.
-  Nanos now() { return lead_.now(now_real()); }
+  // Machine time. While it is ahead of the last reading of the real clock
+  // the answer cannot change until the lead is spent, which takes
+  // milliseconds, and the machine asks several times a microsecond while it
+  // polls the retrace: so the clock is read only every kReadEvery calls
+  // then (and at every wait).
+  Nanos now() {
+    if (lead_.ahead_of(last_real_) && ++unread_calls_ < kReadEvery) return lead_.now(last_real_);
+    unread_calls_ = 0;
+    return lead_.now(now_real());
+  }
 
   // Takes the real time since `since` out of the clock: what the host did
   // meanwhile (opening the window) costs the program nothing. now() does
@@ -113,7 +122,9 @@ class Clock {
 
   std::chrono::steady_clock::time_point origin_;
   LeadClock lead_;
+  static constexpr int kReadEvery = 8;
   Nanos last_real_ = 0;  // the last reading of the real clock
+  int unread_calls_ = 0;
   Nanos last_look_ = 0;  // real time
 };
 
