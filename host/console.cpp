@@ -1,3 +1,5 @@
+// CR LF to LF, one character at a time, with a held CR carried between
+// writes.
 #include "host/console.h"
 
 namespace host {

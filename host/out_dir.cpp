@@ -1,3 +1,4 @@
+// The output folder, made with its parents when it is missing.
 #include "host/out_dir.h"
 
 #include <filesystem>
