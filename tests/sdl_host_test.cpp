@@ -296,8 +296,10 @@ TEST(SdlWindow, WithoutADisplayItSaysHowToRunHeadless) {
 // A program that prints and ends before it shows anything needs no display:
 // the window opens at the first frame.
 TEST(SdlWindow, HelpNeedsNoDisplay) {
+  // A build of the tests and the demo alone (the thread sanitizer's) has no reader.
+  if (!std::filesystem::exists(test::binary("lqg"))) GTEST_SKIP() << "the reader is not built";
   const test::ProcessResult r =
-      test::run_process(test::binary("LQG"), {"/?"}, {{"SDL_AUDIODRIVER", "dummy"}},
+      test::run_process(test::binary("lqg"), {"/?"}, {{"SDL_AUDIODRIVER", "dummy"}},
                         {"LQG_HOST", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 60);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
