@@ -7,7 +7,7 @@
 // The lead rule. Machine time may run ahead of the real clock by at most
 // kLead. A wait whose deadline lies within that lead ends at once, machine
 // time jumping to the deadline; a wait beyond it sleeps until the real clock
-// reaches the deadline, which spends the lead from nothing again. The
+// reaches the deadline, after which the lead builds up from nothing. The
 // emulated VGA's retrace polls wait some 30 us at a time, up to 63,000 times
 // a second: under this rule they cost no sleep at all, and a program that
 // waits that way sleeps in chunks of about kLead, at most 1 s / kLead times
@@ -18,9 +18,10 @@
 //
 // Looking at SDL's queue costs a round trip to the window system, so it
 // happens at most once per emulated frame (kLookInterval) while the program
-// runs or takes short waits; every sleep is a blocking SDL_WaitEventTimeout,
-// which the user's input ends at once. Input is thus taken within a frame
-// while the program is busy, and at once while it sleeps.
+// runs or takes short waits. A sleep that ends before the next look is due
+// is a plain one; a longer sleep is a blocking SDL_WaitEventTimeout, which
+// the user's input ends at once. Input is thus taken within a frame while
+// the program is busy, and at once while it sleeps for longer.
 #pragma once
 
 #include <SDL.h>
@@ -57,6 +58,7 @@ class LeadClock {
     if (deadline <= machine_ || deadline - real <= kLead) return 0;
     return deadline - real;
   }
+  // Whether machine time is ahead of the real clock reading `real`.
   bool ahead_of(Nanos real) const { return machine_ > real; }
   // A wait for `deadline` ends: machine time moves to it (never back).
   void reach(Nanos deadline) {
@@ -100,8 +102,9 @@ class Clock {
   void leave_out(std::chrono::steady_clock::time_point since);
 
   // Lets machine time reach `deadline`. With `sdl` (SDL's video is up) a
-  // sleep waits on SDL's queue, and an event that the sink says ends the
-  // wait ends it early (false); without, it is a plain sleep.
+  // sleep that reaches past the next look waits on SDL's queue, and an
+  // event that the sink says ends the wait ends it early (false); other
+  // sleeps are plain ones.
   bool wait_until(Nanos deadline, bool sdl, EventSink& sink);
 
   // Takes everything SDL has queued when a frame has passed since the last
