@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "host/png.h"
 #include "host/scaler.h"
@@ -214,6 +215,28 @@ TEST(SdlClock, RetracePollsSleepInChunks) {
   }
   EXPECT_LE(sleeps, 1'000'000'000 / host::kLead + 1);
   EXPECT_GE(sleeps, 1'000'000'000 / (host::kLead + kLine) - 1);
+}
+
+// The time the window takes to open is left out of machine time, which
+// neither jumps over it nor goes back.
+TEST(SdlClock, OpeningTheWindowTakesNoTime) {
+  using namespace std::chrono_literals;
+  host::Clock clock;
+  const auto opening = std::chrono::steady_clock::now();
+  const host::Nanos before = clock.now();
+  std::this_thread::sleep_for(300ms);
+  clock.leave_out(opening);
+  // The machine asks for the time in bursts; a burst reads the real clock.
+  const auto ask = [&clock] {
+    host::Nanos t = 0;
+    for (int i = 0; i < 16; ++i) t = clock.now();
+    return t;
+  };
+  const host::Nanos after = ask();
+  EXPECT_GE(after, before);
+  EXPECT_LT(after - before, std::chrono::nanoseconds(150ms).count());
+  std::this_thread::sleep_for(5ms);
+  EXPECT_GE(ask() - after, std::chrono::nanoseconds(5ms).count());
 }
 
 bool has_display() {

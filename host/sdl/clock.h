@@ -89,7 +89,8 @@ class Clock {
   // the answer cannot change until the lead is spent, which takes
   // milliseconds, and the machine asks several times a microsecond while it
   // polls the retrace: so the clock is read only every kReadEvery calls
-  // then (and at every wait).
+  // then (and at every wait). A program that asks rarely may thus see its
+  // time a few questions late, as when it runs late; it never goes back.
   Nanos now() {
     if (lead_.ahead_of(last_real_) && ++unread_calls_ < kReadEvery) return lead_.now(last_real_);
     unread_calls_ = 0;
