@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/console.h"
 #include "host/script.h"
 
 namespace host {
@@ -69,15 +70,26 @@ class HeadlessHost final : public Host {
   }
 
   void console_write(std::string_view utf8) override {
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::string out;
+    console_.translate(utf8, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
   }
 
   void console_error(std::string_view utf8) override {
     std::fflush(stdout);
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::string out;
+    ConsoleText lines;
+    lines.translate(utf8, out);
+    lines.finish(out);
+    std::fwrite(out.data(), 1, out.size(), stderr);
   }
 
-  void shutdown() override { std::fflush(stdout); }
+  void shutdown() override {
+    std::string out;
+    console_.finish(out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
 
  private:
   std::string out_dir_;
@@ -86,6 +98,7 @@ class HeadlessHost final : public Host {
   Nanos now_ = 0;
   const Frame* last_frame_ = nullptr;
   std::vector<Nanos> snap_times_;  // in time order, as the script is
+  ConsoleText console_;
 };
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "host/headless_host.h"
-#include "host/sdl_host.h"
+#include "host/sdl/sdl_host.h"
 
 namespace host {
 namespace {
@@ -42,7 +43,9 @@ bool parse_options(int argc, char** argv, Options& options, std::vector<std::str
       into = argv[++i];
       return true;
     };
-    if (arg == "--headless") {
+    if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--script") {
       if (!value(options.script)) return false;
@@ -59,6 +62,38 @@ bool parse_options(int argc, char** argv, Options& options, std::vector<std::str
     }
   }
   return true;
+}
+
+std::string usage(const std::string& program) {
+  const std::string name = std::filesystem::path(program).filename().string();
+  return "Usage: " + (name.empty() ? std::string("lqg") : name) +
+         " [HOST OPTION]... [PROGRAM ARGUMENT]...\n"
+         "Runs the program on an emulated PC, in a window or headless. Host options\n"
+         "are taken out of the command line; the other arguments go to the program\n"
+         "(/? lists its own).\n"
+         "\n"
+         "Host options:\n"
+         "  --headless        run on a virtual clock, with no window and no sound\n"
+         "  --script FILE     play an input script (keys, clicks, snapshots)\n"
+         "  --out DIR         where snapshots and screenshots go, made if missing\n"
+         "                    (default: the current folder)\n"
+         "  --wav FILE        record the sound (headless)\n"
+         "  --fullscreen      start in full screen (Alt+Enter toggles it)\n"
+         "  --square-pixels   show square pixels instead of the 4:3 picture\n"
+         "  --help            print this help and exit\n"
+         "\n"
+         "Environment:\n"
+         "  LQG_HOST=headless      as --headless\n"
+         "  LQG_SCRIPT=FILE        as --script\n"
+         "  LQG_OUT=DIR            as --out\n"
+         "  LQG_WAV=FILE           as --wav\n"
+         "  LQG_FULLSCREEN=1       as --fullscreen\n"
+         "  LQG_SQUARE_PIXELS=1    as --square-pixels\n"
+         "  LQG_DOS_MEMORY_KB=N    free conventional memory of the emulated PC in KB\n"
+         "                         (default 560)\n"
+         "  SDL_RENDER_DRIVER=software  draw with the host's own scaler, without GL\n"
+         "\n"
+         "In the window, F12 saves a screenshot and Alt+Enter toggles full screen.\n";
 }
 
 std::unique_ptr<Host> create(const Options& options, std::string* error) {

@@ -9,6 +9,7 @@
 //   --fullscreen         LQG_FULLSCREEN=1    start in full screen (SDL)
 //   --square-pixels      LQG_SQUARE_PIXELS=1 show pixels square instead of 4:3
 //                        LQG_DOS_MEMORY_KB=N free conventional memory (default 560)
+//   --help                                   print the host's options and exit
 #pragma once
 
 #include <memory>
@@ -20,6 +21,7 @@
 namespace host {
 
 struct Options {
+  bool help = false;  // --help: print usage() and exit without running the program
   bool headless = false;
   std::string script;
   std::string out_dir = ".";
@@ -37,8 +39,12 @@ struct Options {
 bool parse_options(int argc, char** argv, Options& options, std::vector<std::string>& program_args,
                    std::string* error);
 
+// What --help prints: the host options and variables, for a terminal.
+// `program` is the name the program was started by.
+std::string usage(const std::string& program);
+
 // Makes the host the options ask for; nullptr with a one-line reason when it
-// cannot (no display, an unreadable script).
+// cannot (an unreadable script).
 std::unique_ptr<Host> create(const Options& options, std::string* error);
 
 }  // namespace host

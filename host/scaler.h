@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl_host.h"
+#include "host/sdl/viewport.h"
 
 namespace host {
 

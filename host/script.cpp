@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "host/keys.h"
+#include "host/out_dir.h"
 #include "host/png.h"
 #include "codepage/cp437.h"
 
@@ -162,6 +164,11 @@ bool Script::bad(std::string reason) {
 }
 
 void write_snapshot(const std::string& base, const MachinePort& machine, const Frame* frame) {
+  std::string error;
+  if (!make_out_dir(std::filesystem::path(base).parent_path().string(), &error)) {
+    std::fprintf(stderr, "lqg: cannot make the output folder %s\n", error.c_str());
+    return;
+  }
   const TextDump dump = machine.text_dump();
   std::ofstream txt(base + ".txt", std::ios::binary);
   std::ofstream attr(base + ".attr", std::ios::binary);
@@ -178,7 +185,6 @@ void write_snapshot(const std::string& base, const MachinePort& machine, const F
       attr << '\n';
     }
   }
-  std::string error;
   if (frame != nullptr && !write_png(base + ".png", *frame, &error)) {
     std::fprintf(stderr, "lqg: %s\n", error.c_str());
   }

@@ -8,16 +8,16 @@
 namespace {
 
 const std::string kFarewell =
-    "Thank you for your interest in Lantern Quill Gazette.\r\nSend comments to letters@lanternquill.example.\r\n";
+    "Thank you for your interest in Lantern Quill Gazette.\nSend comments to letters@lanternquill.example.\n";
 
 const std::string kHelp =
-    "┌─-────-─────────-────┐─────-─────┐───-─────-───┐\r\n"
-    "│Lantern Quill Gazette│commandline│configuration│\r\n"
-    "└────-───────-────────┘───-────-──┘────────-──-─┘\r\n"
-    "  /320  - use 320x240 resolution\r\n"
-    "  /800  - use 800x600 resolution\r\n"
-    "  /1024 - use 1024x768 resolution\r\n"
-    "  /1280 - use 1280x1024 resolution\r\n";
+    "┌─-────-─────────-────┐─────-─────┐───-─────-───┐\n"
+    "│Lantern Quill Gazette│commandline│configuration│\n"
+    "└────-───────-────────┘───-────-──┘────────-──-─┘\n"
+    "  /320  - use 320x240 resolution\n"
+    "  /800  - use 800x600 resolution\n"
+    "  /1024 - use 1024x768 resolution\n"
+    "  /1280 - use 1280x1024 resolution\n";
 
 // Leaves the welcome article, the root menu and the end screen.
 const char* kLeave = "wait 2s\npress Esc\nwait 2s\npress Esc\nwait 2s\npress Esc\n";
@@ -42,7 +42,7 @@ TEST(ExitPaths, Table) {
       {"resolution switches change nothing", issue, {"/320", "/800", "/1024", "/1280", "-x"}, kLeave, 0, kFarewell},
       {"normal end", issue, {}, kLeave, 0, kFarewell},
       {"quit item", issue, {}, "wait 2s\npress Esc\nwait 2s\npress h\npress Enter\nwait 2s\npress 2\npress Enter\n", 0,
-       "Null Trap will release a fix.\r\n"},
+       "Null Trap will release a fix.\n"},
       {"a reader without an issue says so", test::binary("lqg"), {}, "", 2, "", "this program carries no issue"},
       {"a reader without an issue still helps", test::binary("lqg"), {"/?"}, "", 0, kHelp},
   };
@@ -58,7 +58,7 @@ TEST(ExitPaths, VgaAndMemoryChecksComeFirst) {
   const test::ProcessResult r =
       test::run_headless(test::binary("LQG"), "", {}, {{"LQG_DOS_MEMORY_KB", "60"}});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "Out of memory\r\n");
+  EXPECT_EQ(r.out, "Out of memory\n");
 }
 
 }  // namespace

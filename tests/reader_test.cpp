@@ -107,7 +107,7 @@ int bar_item(const std::vector<std::string>& attrs) {
 }
 
 const std::string kFarewell =
-    "Thank you for your interest in Lantern Quill Gazette.\r\nSend comments to letters@lanternquill.example.\r\n";
+    "Thank you for your interest in Lantern Quill Gazette.\nSend comments to letters@lanternquill.example.\n";
 
 TEST(Reader, FixtureBuilds) { ASSERT_FALSE(fixture().path.empty()) << fixture().output; }
 
@@ -230,7 +230,7 @@ TEST(Reader, QuitItemPrintsOnlyItsMessage) {
   const test::ProcessResult r = test::run_headless(
       fixture().path, "wait 2s\npress Esc\nwait 1s\npress 3\npress Enter\nwait 1500ms\npress 4\npress Enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "Null Trap will release a fix.\r\n");
+  EXPECT_EQ(r.out, "Null Trap will release a fix.\n");
 }
 
 TEST(Reader, DamagedIssuesEndQuietlyWithExitCodeZero) {

@@ -1,14 +1,18 @@
 // The SDL host: where a frame goes in the window, the CPU scaler's picture,
-// and the platform demo run in a real window (under Xvfb in CI).
+// the lead rule of its clock, and the programs run in a real window (under
+// Xvfb in CI) or without a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "host/png.h"
 #include "host/scaler.h"
-#include "host/sdl_host.h"
+#include "host/sdl/clock.h"
+#include "host/sdl/viewport.h"
 #include "support/headless.h"
 
 namespace {
@@ -154,6 +158,87 @@ TEST(SdlDisplay, RedrawingTouchedRowsMatchesAFullRedraw) {
   }
 }
 
+// A wait within the lead ends at once and moves machine time to its
+// deadline; a longer one sleeps the whole way, so the lead starts again from
+// nothing; machine time never goes back.
+TEST(SdlClock, LeadRule) {
+  constexpr host::Nanos kUs = 1000, kMs = host::kMillis;
+  static_assert(host::kLead == 4 * kMs);
+  struct Case {
+    const char* what;
+    host::Nanos machine, real, deadline, sleep;
+  };
+  const Case cases[] = {
+      {"a retrace poll, in step", 10 * kMs, 10 * kMs, 10 * kMs + 32 * kUs, 0},
+      {"a retrace poll with the lead nearly spent", 14 * kMs - kUs, 10 * kMs, 14 * kMs + 30 * kUs, 4 * kMs + 30 * kUs},
+      {"exactly the lead", 10 * kMs, 10 * kMs, 14 * kMs, 0},
+      {"a frame away", 10 * kMs, 10 * kMs, 24 * kMs, 14 * kMs},
+      {"machine late: the lead counts from the real clock", 10 * kMs, 20 * kMs, 23 * kMs, 0},
+      {"already past", 10 * kMs, 10 * kMs, 5 * kMs, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::LeadClock clock;
+    clock.reach(c.machine);
+    ASSERT_EQ(clock.now(c.real), std::max(c.machine, c.real));
+    EXPECT_EQ(clock.sleep_before(c.deadline, c.real), c.sleep);
+    if (c.sleep == 0) {
+      clock.reach(c.deadline);
+      EXPECT_EQ(clock.now(c.real), std::max({c.machine, c.real, c.deadline}));
+    }
+  }
+}
+
+// A program that waits for one horizontal retrace after another (some
+// 32 us each) for a second: the host sleeps in chunks of the lead, never
+// lets machine time run more than the lead ahead, and never back.
+TEST(SdlClock, RetracePollsSleepInChunks) {
+  constexpr host::Nanos kLine = 31'778;  // one scan line at 31.469 kHz
+  constexpr host::Nanos kWork = 200;     // what a poll costs on the real clock
+  host::LeadClock clock;
+  host::Nanos real = 0, last = 0;
+  int sleeps = 0;
+  while (real < 1'000'000'000) {
+    const host::Nanos deadline = clock.now(real) + kLine;
+    const host::Nanos sleep = clock.sleep_before(deadline, real);
+    if (sleep > 0) {
+      ++sleeps;
+      ASSERT_GT(sleep, host::kLead);
+      real += sleep;
+    }
+    clock.reach(deadline);
+    real += kWork;
+    const host::Nanos now = clock.now(real);
+    ASSERT_GE(now, last);
+    ASSERT_LE(now - real, host::kLead);
+    last = now;
+  }
+  EXPECT_LE(sleeps, 1'000'000'000 / host::kLead + 1);
+  EXPECT_GE(sleeps, 1'000'000'000 / (host::kLead + kLine) - 1);
+}
+
+// The time the window takes to open is left out of machine time, which
+// neither jumps over it nor goes back.
+TEST(SdlClock, OpeningTheWindowTakesNoTime) {
+  using namespace std::chrono_literals;
+  host::Clock clock;
+  const auto opening = std::chrono::steady_clock::now();
+  const host::Nanos before = clock.now();
+  std::this_thread::sleep_for(300ms);
+  clock.leave_out(opening);
+  // The machine asks for the time in bursts; a burst reads the real clock.
+  const auto ask = [&clock] {
+    host::Nanos t = 0;
+    for (int i = 0; i < 16; ++i) t = clock.now();
+    return t;
+  };
+  const host::Nanos after = ask();
+  EXPECT_GE(after, before);
+  EXPECT_LT(after - before, std::chrono::nanoseconds(150ms).count());
+  std::this_thread::sleep_for(5ms);
+  EXPECT_GE(ask() - after, std::chrono::nanoseconds(5ms).count());
+}
+
 bool has_display() {
   const char* d = std::getenv("DISPLAY");
   return d != nullptr && *d != '\0';
@@ -184,10 +269,12 @@ TEST(SdlWindow, ScreenshotAndFarewell) {
 
   for (const char* driver : {"", "software", "opengl"}) {
     SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + driver);
-    const std::string out = test::make_temp_dir();
-    test::write_file(out + "/script.txt", script);
+    const std::string dir = test::make_temp_dir();
+    test::write_file(dir + "/script.txt", script);
+    // The screenshot's folder does not exist yet: the host makes it.
+    const std::string out = dir + "/shots/new";
     std::map<std::string, std::string> env = {{"SDL_AUDIODRIVER", "dummy"},
-                                              {"LQG_SCRIPT", out + "/script.txt"},
+                                              {"LQG_SCRIPT", dir + "/script.txt"},
                                               {"LQG_OUT", out},
                                               {"LSAN_OPTIONS", "suppressions=" + test::source("tests/lsan.supp")}};
     std::vector<std::string> unset = {"LQG_HOST", "SDL_RENDER_DRIVER"};
@@ -227,6 +314,21 @@ TEST(SdlWindow, WithoutADisplayItSaysHowToRunHeadless) {
   EXPECT_NE(r.err.find("); run headless instead: LQG_HOST=headless LQG_SCRIPT=FILE <program>\n"), std::string::npos)
       << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// A program that prints and ends before it shows anything needs no display:
+// the window opens at the first frame.
+TEST(SdlWindow, HelpNeedsNoDisplay) {
+  // A build of the tests and the demo alone (the thread sanitizer's) has no reader.
+  if (!std::filesystem::exists(test::binary("lqg"))) GTEST_SKIP() << "the reader is not built";
+  const test::ProcessResult r =
+      test::run_process(test::binary("lqg"), {"/?"}, {{"SDL_AUDIODRIVER", "dummy"}},
+                        {"LQG_HOST", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 60);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+  EXPECT_NE(r.out.find("  /1280 - use 1280x1024 resolution\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

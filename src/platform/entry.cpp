@@ -29,6 +29,10 @@ void run_program(int argc, char** argv, ProgramMain program) {
     std::fprintf(stderr, "lqg: %s\n", error.c_str());
     std::exit(2);
   }
+  if (options.help) {
+    std::fputs(host::usage(argc > 0 ? argv[0] : "").c_str(), stdout);
+    std::exit(0);
+  }
   g_host = host::create(options, &error);
   if (!g_host) {
     std::fprintf(stderr, "lqg: %s\n", error.c_str());

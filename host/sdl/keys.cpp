@@ -1,4 +1,5 @@
-#include "host/sdl_keys.h"
+// The table of SDL scan codes and their PC make codes.
+#include "host/sdl/keys.h"
 
 #include <cstdint>
 

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# Measures what the programs cost while they wait for the reader, and how
+# fast the headless host runs. Builds nothing: give it a build folder
+# (default: build) that holds lqg, lqg-build, LQG and lqg-demo.
+#
+#   scripts/measure-idle.sh [BUILD_DIR]
+#
+# Each waiting state runs in a window (under Xvfb when there is no display,
+# sound on SDL's dummy driver), driven by a script through LQG_SCRIPT; the
+# same script is first run headless with a snapshot at the settle time, to
+# check that the screen shows the state meant (the table says when not). After
+# SETTLE_S seconds (default 5) the whole process's CPU time (utime + stime of
+# every thread, from /proc) is read over MEASURE_S seconds of wall time
+# (default 20); the peak resident set (VmHWM) is read at the end. A state's
+# run is stopped after its measurement whatever it does, so nothing hangs.
+#
+# The headless speed is two scripted minutes in the article viewer with keys
+# held in turns (Down, End, PgDn, Up), divided by the wall time they take
+# (the best of three runs).
+# A headless run that takes longer than HEADLESS_TIMEOUT_S (default 300) is
+# stopped and reported as such.
+#
+# Prints a markdown table.
+set -euo pipefail
+
+build=${1:-build}
+settle_s=${SETTLE_S:-5}
+measure_s=${MEASURE_S:-20}
+headless_timeout_s=${HEADLESS_TIMEOUT_S:-300}
+
+for f in lqg lqg-build LQG lqg-demo; do
+  if [[ ! -x $build/$f ]]; then
+    echo "measure-idle: $build/$f is missing; build first (cmake -S . -B $build -G Ninja && ninja -C $build)" >&2
+    exit 2
+  fi
+done
+build=$(cd "$build" && pwd)
+
+if [[ -z ${DISPLAY:-} && -z ${LQG_MEASURE_UNDER_XVFB:-} ]]; then
+  export LQG_MEASURE_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$build"
+fi
+
+export SDL_AUDIODRIVER=dummy
+unset LQG_HOST LQG_SCRIPT LQG_OUT SDL_RENDER_DRIVER
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ticks_per_s=$(getconf CLK_TCK)
+
+# CPU ticks (user + system, all threads) of a process.
+cpu_ticks() {
+  local stat
+  stat=$(<"/proc/$1/stat") || return 1
+  # Fields after the command name, which is in parentheses and may hold spaces.
+  stat=${stat##*) }
+  read -r -a f <<<"$stat"
+  echo $((f[11] + f[12]))
+}
+
+now_s() { date +%s.%N; }
+
+# Stops a process we started: SDL turns SIGTERM into a close of the window,
+# which the host answers by leaving the program; SIGKILL if it lingers.
+stop() {
+  local pid=$1
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+rows=()
+
+# What the screen shows after the settle time, checked headless with the
+# same script: "" when MARKER is on it, else a note for the table.
+# check_screen PROGRAM SCRIPT_TEXT MARKER
+check_screen() {
+  local program=$1 script=$2 marker=$3
+  [[ -z $marker ]] && return 0
+  local dir
+  dir=$(mktemp -d -p "$work")
+  printf '%swait %ss\nsnap state\n' "$script" "$settle_s" >"$dir/script.txt"
+  LQG_HOST=headless LQG_SCRIPT="$dir/script.txt" LQG_OUT="$dir" \
+    timeout 20 "$program" >/dev/null 2>&1 || true
+  if [[ ! -f $dir/state.txt ]]; then
+    echo " (screen not checked: the headless run took no snapshot)"
+  elif ! grep -qF "$marker" "$dir/state.txt"; then
+    echo " (screen check failed: no \"$marker\")"
+  fi
+}
+
+# measure_window NAME GOAL PROGRAM SCRIPT_TEXT [MARKER]
+measure_window() {
+  local name=$1 goal=$2 program=$3 script=$4 marker=${5:-}
+  name+=$(check_screen "$program" "$script" "$marker")
+  local dir
+  dir=$(mktemp -d -p "$work")
+  printf '%s' "$script" >"$dir/script.txt"
+  LQG_SCRIPT="$dir/script.txt" LQG_OUT="$dir" "$program" >"$dir/out" 2>"$dir/err" &
+  local pid=$!
+  sleep "$settle_s"
+  local t0 c0 t1 c1 hwm
+  if ! c0=$(cpu_ticks "$pid" 2>/dev/null); then
+    rows+=("| $name | exited early: $(head -c 200 "$dir/err" | tr '\n' ' ') | | $goal |")
+    wait "$pid" 2>/dev/null || true
+    return
+  fi
+  t0=$(now_s)
+  sleep "$measure_s"
+  c1=$(cpu_ticks "$pid" 2>/dev/null || echo "")
+  t1=$(now_s)
+  hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo "")
+  stop "$pid"
+  if [[ -z $c1 || -z $hwm ]]; then
+    rows+=("| $name | exited during the measurement | | $goal |")
+    return
+  fi
+  local cpu rss
+  cpu=$(awk -v c="$((c1 - c0))" -v hz="$ticks_per_s" -v a="$t0" -v b="$t1" \
+    'BEGIN { printf "%.1f", 100 * c / hz / (b - a) }')
+  rss=$(awk -v k="$hwm" 'BEGIN { printf "%.0f", k / 1024 }')
+  rows+=("| $name | $cpu | $rss | $goal |")
+}
+
+# The sample issue with mouse support on, built from a copy of its sources.
+mouse_issue() {
+  local src
+  src=$(cd "$(dirname "$0")/.." && pwd)/sample
+  cp -r "$src" "$work/sample-mouse"
+  sed -i 's/^mouse_support = false/mouse_support = true/' "$work/sample-mouse/issue.toml"
+  grep -q '^mouse_support = true' "$work/sample-mouse/issue.toml" || return 1
+  "$build/lqg-build" build "$work/sample-mouse/issue.toml" --reader "$build/lqg" -o "$work/LQG-mouse" >/dev/null
+}
+
+# The issue opens its first item, an article, by itself; Esc returns to the
+# root menu.
+to_root="wait 3s
+press Esc
+"
+
+measure_window "platform demo" "≤ 3 %, ≤ 40 MB" "$build/lqg-demo" ""
+measure_window "reader, root menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_root" "Contents"
+measure_window "reader, open article" "≤ 3 %, ≤ 40 MB" "$build/LQG" "" "Welcome to the Lantern Quill Gazette"
+if mouse_issue; then
+  measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents"
+else
+  rows+=("| reader, root menu, mouse on | could not build the issue | | ≤ 3 % |")
+fi
+
+# Two minutes of held keys in the article the issue opens with, then out
+# through the root menu and the end screen.
+headless_script=$work/held-keys.txt
+{
+  echo "wait 2s"
+  for _ in 1 2 3 4; do
+    for key in Down End PgDn Up; do
+      echo "down $key"
+      echo "wait 7500ms"
+      echo "up $key"
+    done
+  done
+  echo "press Esc"
+  echo "wait 2s"
+  echo "press Esc"
+  echo "wait 2s"
+  echo "press Esc"
+} >"$headless_script"
+# 2 s + 16 x 7.5 s + three presses with 2 s between them (100 ms a press).
+virtual_s=126.3
+# The best of three runs: a shared machine only ever makes a run slower.
+best_s=""
+speed=""
+for _ in 1 2 3; do
+  t0=$(now_s)
+  set +e
+  LQG_HOST=headless LQG_SCRIPT="$headless_script" LQG_OUT="$work" \
+    timeout "$headless_timeout_s" "$build/LQG" >/dev/null 2>"$work/headless.err"
+  rc=$?
+  set -e
+  t1=$(now_s)
+  if ((rc == 124)); then
+    speed="stopped (exit code 124: the run hung or took longer than ${headless_timeout_s} s): $(head -c 200 "$work/headless.err")"
+    break
+  elif ((rc != 0)); then
+    speed="failed with exit code $rc: $(head -c 200 "$work/headless.err")"
+    break
+  fi
+  best_s=$(awk -v a="$t0" -v b="$t1" -v best="$best_s" 'BEGIN { d = b - a; if (best == "" || d < best) print d; else print best }')
+done
+if [[ -z $speed ]]; then
+  speed=$(awk -v v="$virtual_s" -v w="$best_s" \
+    'BEGIN { printf "%.0fx real time (%.1f virtual s in %.2f wall s, best of 3)", v / w, v, w }')
+fi
+
+echo "| state | CPU (% of one core) | peak RSS (MB) | goal (CPU, RSS) |"
+echo "|---|---:|---:|---|"
+printf '%s\n' "${rows[@]}"
+echo
+echo "Headless, keys held in the article viewer: $speed"
+echo
+echo "Settle ${settle_s} s, measured over ${measure_s} s of wall time; $(nproc) cores; SDL video driver ${SDL_VIDEODRIVER:-default}, audio dummy."

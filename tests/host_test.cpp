@@ -1,0 +1,79 @@
+// What both hosts share: console text for a POSIX terminal, the host
+// options (--help among them) and the output folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/console.h"
+#include "host/options.h"
+#include "support/headless.h"
+
+namespace {
+
+TEST(HostConsole, CrLfBecomesLf) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> writes;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"line ends", {"one\r\ntwo\r\n"}, "one\ntwo\n"},
+      {"a pair split between writes", {"one\r", "\ntwo\r", "\n"}, "one\ntwo\n"},
+      {"a lone CR stays", {"50%\r60%\r\n"}, "50%\r60%\n"},
+      {"a CR before another write", {"a\r", "b"}, "a\rb"},
+      {"a CR at the very end", {"done\r"}, "done\r"},
+      {"CR CR LF", {"x\r\r\n"}, "x\r\n"},
+      {"LF alone and LF CR", {"a\nb\n\rc"}, "a\nb\n\rc"},
+      {"empty writes between", {"a\r", "", "\n"}, "a\n"},
+  };
+  for (const Case& c : cases) {
+    host::ConsoleText console;
+    std::string out;
+    for (const std::string& w : c.writes) console.translate(w, out);
+    console.finish(out);
+    EXPECT_EQ(out, c.out) << c.what;
+  }
+}
+
+TEST(HostOptions, HelpIsTheHostsNotTheProgramsArgument) {
+  std::vector<std::string> raw = {"lqg", "/800", "--help", "--out", "shots", "-x"};
+  std::vector<char*> argv;
+  for (std::string& a : raw) argv.push_back(a.data());
+  host::Options options;
+  std::vector<std::string> program_args;
+  std::string error;
+  ASSERT_TRUE(host::parse_options(static_cast<int>(argv.size()), argv.data(), options, program_args, &error));
+  EXPECT_TRUE(options.help);
+  EXPECT_EQ(options.out_dir, "shots");
+  EXPECT_EQ(program_args, (std::vector<std::string>{"/800", "-x"}));
+}
+
+// --help lists every host option and variable and ends before the program
+// starts: no window, no farewell, exit code 0.
+TEST(HostOptions, HelpPrintsTheHostOptionsAndExits) {
+  const test::ProcessResult r = test::run_process(test::binary("lqg-demo"), {"--help"}, {},
+                                                  {"LQG_HOST", "DISPLAY", "WAYLAND_DISPLAY"}, 60);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("Usage: lqg-demo ")) << r.out;
+  for (const char* item : {"--headless", "--script FILE", "--out DIR", "--wav FILE", "--fullscreen", "--square-pixels",
+                           "--help", "LQG_HOST=headless", "LQG_SCRIPT=FILE", "LQG_OUT=DIR", "LQG_WAV=FILE",
+                           "LQG_FULLSCREEN=1", "LQG_SQUARE_PIXELS=1", "LQG_DOS_MEMORY_KB=N"}) {
+    EXPECT_NE(r.out.find(item), std::string::npos) << item;
+  }
+  EXPECT_EQ(r.out.find("Scroll position"), std::string::npos) << "the program ran";
+}
+
+TEST(HostOutput, SnapshotsMakeAMissingFolder) {
+  const std::string out = test::make_temp_dir() + "/not/yet";
+  const test::ProcessResult r =
+      test::run_headless(test::binary("lqg-demo"), "wait 100ms\nsnap first\npress Esc\n", {"--out", out});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const char* file : {"first.txt", "first.attr", "first.png"}) {
+    EXPECT_TRUE(std::filesystem::exists(out + "/" + file)) << file;
+  }
+}
+
+}  // namespace
