@@ -61,7 +61,7 @@ std::optional<int> number(std::string_view s) {
 bool is_name(std::string_view s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
   return std::all_of(s.begin(), s.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; });
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // Parses "C-4", "F#2", "off"; false with `error` when it is a note-like
@@ -441,7 +441,7 @@ class Parser {
   void instrument(const std::vector<std::string_view>& words) {
     const auto v = words.size() == 3 ? number(words[1]) : std::nullopt;
     if (!v || *v < 1 || *v > kMaxInstrument || !is_name(words[2]) || words[2] == "off") {
-      error("write instrument N NAME, with N 1..31 and NAME a word of letters, digits, '_' and '-'");
+      error("write instrument N NAME, with N 1..31 and NAME a word of letters, digits and '_'");
       current_instrument_ = -1;
       return;
     }
