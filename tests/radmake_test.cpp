@@ -257,7 +257,12 @@ TEST(RadmakeTable, ChecksTheEntriesBeforeWritingTheTable) {
   const std::vector<std::uint8_t> module = encode_ok(parse_ok("pattern 0\n00 | C-4\norder 0\n").module);
   auto entries = [&](int n) {
     std::vector<radmake::TableEntry> out;
-    for (int i = 0; i < n; ++i) out.push_back({"t" + std::to_string(i) + ".tune", "Tune " + std::string(1, char('M' - i)), "A. B", module});
+    for (int i = 0; i < n; ++i) {
+      radmake::TableEntry e{std::string("t"), std::string("Tune "), "A. B", module};
+      e.source += std::to_string(i) + ".tune";
+      e.title += static_cast<char>('M' - i);
+      out.push_back(e);
+    }
     return out;
   };
   std::string source;

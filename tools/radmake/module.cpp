@@ -190,7 +190,8 @@ bool decode(std::span<const std::uint8_t> file, Module& m, std::string& error) {
     }
     Instrument inst;
     inst.number = number;
-    inst.name = "i" + std::to_string(number);
+    inst.name = "i";  // (not "i" + ...: GCC 12 warns wrongly about that at -O3)
+    inst.name += std::to_string(number);
     for (std::uint8_t& b : inst.bytes) {
       if (!r.byte(b)) {
         error = at(inst_at) + "instrument " + std::to_string(number) + " runs past the end of the file";

@@ -654,6 +654,13 @@ class Parser {
   std::vector<PendingOrder> orders_;
 };
 
+// Appends `word` to a cell's text, after a blank when it is not the first.
+// (Not "" + word: GCC 12 warns wrongly about that at -O3.)
+void add_word(std::string& text, const std::string& word) {
+  if (!text.empty()) text += ' ';
+  text += word;
+}
+
 }  // namespace
 
 std::string note_name(int note, int octave) {
@@ -727,9 +734,9 @@ std::string print(const Tune& tune) {
         std::string t = note_name(c.note, c.octave);
         if (c.instrument != 0) {
           const auto it = names.find(c.instrument);
-          t += (t.empty() ? "" : " ") + (it != names.end() ? it->second : "@" + std::to_string(c.instrument));
+          add_word(t, it != names.end() ? it->second : "@" + std::to_string(c.instrument));
         }
-        if (c.effect != 0) t += (t.empty() ? "" : " ") + effect_text(c.effect, c.param);
+        if (c.effect != 0) add_word(t, effect_text(c.effect, c.param));
         if (t.empty()) t = kStoredEmpty;
         row[static_cast<std::size_t>(c.channel)] = t;
         used = std::max(used, c.channel + 1);

@@ -71,7 +71,9 @@ bool tune_table_source(std::vector<TableEntry> entries, std::string& out, builde
     out += "const std::uint8_t kBody" + std::to_string(i) + "[] = {";
     for (std::size_t k = kHeaderSize; k < m.size(); ++k) {
       if ((k - kHeaderSize) % 16 == 0) out += "\n   ";
-      out += " " + std::to_string(m[k]) + ",";
+      out += ' ';
+      out += std::to_string(m[k]);
+      out += ',';
     }
     out += "\n};\n\n";
   }
