@@ -181,7 +181,10 @@ TEST(OplWaveform, SelectOnlyCountsWhileRegister01EnablesIt) {
   }
 }
 
-// A chip that notes at which of its output samples each write arrived.
+// A chip that notes at which of its output samples each write arrived. The
+// renderer does not run a chip that has never been written (it is silent),
+// so tests whose first write comes later write register 08h at time 0 and
+// leave it out of what they compare.
 struct Recorded {
   std::int64_t sample;
   std::uint8_t reg, value;
@@ -189,7 +192,9 @@ struct Recorded {
 class RecordingChip final : public opl::Chip {
  public:
   explicit RecordingChip(std::vector<Recorded>* log) : log_(log) {}
-  void write(std::uint8_t reg, std::uint8_t value) override { log_->push_back({made_, reg, value}); }
+  void write(std::uint8_t reg, std::uint8_t value) override {
+    if (reg != 0x08) log_->push_back({made_, reg, value});
+  }
   void generate(std::span<std::int16_t> out) override {
     std::fill(out.begin(), out.end(), std::int16_t{0});
     made_ += static_cast<std::int64_t>(out.size());
@@ -250,6 +255,7 @@ TEST(OplSound, TimerHandlerWritesKeepTheirTicksInstants) {
   g_tick = 0;
   std::vector<Recorded> log;
   opl::Renderer renderer(recording(&log));
+  opl_write(0x08, 0x00);
   machine::set_vector(0x08, &writing_timer_handler);
   machine::wait_until(3 * kSecond);
   render_blocks(renderer, 44100, 44100 * 3 + 1);
@@ -271,6 +277,7 @@ TEST(OplSound, ALateWriteSoundsAtOnceAndAResetStartsAfresh) {
   }
   {
     test::HeadlessMachine m;  // the writes of the last run are dropped
+    opl_write(0x08, 0x00);
     machine::wait_until(10 * kMilli);
     std::vector<std::int16_t> block(1000);
     renderer.render(0, 44100, block);  // up to 22.7 ms

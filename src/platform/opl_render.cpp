@@ -56,6 +56,7 @@ Renderer::Renderer(ChipFactory factory) : factory_(std::move(factory)) {}
 Renderer::~Renderer() = default;
 
 void Renderer::apply(std::uint8_t reg, std::uint8_t value) {
+  untouched_ = false;
   regs_[reg] = value;
   chip_->write(reg, value);
 }
@@ -63,8 +64,11 @@ void Renderer::apply(std::uint8_t reg, std::uint8_t value) {
 void Renderer::restart_chip(int rate_hz) {
   rate_hz_ = rate_hz;
   chip_ = factory_(rate_hz);
+  untouched_ = true;
   for (int r = 0; r < 256; ++r) {
-    if (regs_[r] != 0) chip_->write(static_cast<std::uint8_t>(r), regs_[r]);
+    if (regs_[r] == 0) continue;
+    untouched_ = false;
+    chip_->write(static_cast<std::uint8_t>(r), regs_[r]);
   }
 }
 
@@ -76,7 +80,12 @@ void Renderer::render(std::int64_t first, int rate_hz, std::span<std::int16_t> o
   std::int64_t pos = first;
   const std::int64_t end = first + static_cast<std::int64_t>(out.size());
   auto fill_to = [&](std::int64_t to) {
-    chip_->generate(out.subspan(static_cast<std::size_t>(pos - first), static_cast<std::size_t>(to - pos)));
+    const auto part = out.subspan(static_cast<std::size_t>(pos - first), static_cast<std::size_t>(to - pos));
+    if (untouched_) {
+      std::fill(part.begin(), part.end(), std::int16_t{0});
+    } else {
+      chip_->generate(part);
+    }
     pos = to;
   };
   auto start_session = [&](std::uint32_t s) {

@@ -70,6 +70,9 @@ class Renderer final : public host::AudioSource {
   int rate_hz_ = 0;
   std::uint32_t session_ = 0;
   std::uint8_t regs_[256] = {};  // what the chip has been given
+  // Nothing has been written since the chip was powered on: it is silent,
+  // and a program that never plays music costs no emulation.
+  bool untouched_ = true;
 };
 
 // The queue between the device and the renderer, visible for the tests of
