@@ -3,6 +3,11 @@
 // The script (host/script.h) is parsed once into commands stamped with their
 // virtual time. Virtual time only moves when the machine waits, and then
 // jumps straight to the next event.
+//
+// With --wav the machine's sound is recorded as it is made: whenever virtual
+// time moves on, the mix is rendered up to kRecordLag behind it (a handler
+// that polls with interrupts off may let another event's writes come a
+// little after their time), and the rest when the program ends.
 #include "host/headless_host.h"
 
 #include <cxxabi.h>
@@ -10,20 +15,29 @@
 #include <execinfo.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "host/console.h"
+#include "host/mixer.h"
 #include "host/script.h"
+#include "host/wav.h"
 
 namespace host {
 namespace {
 
+constexpr int kWavRate = 44100;
+constexpr Nanos kRecordLag = 200'000'000;
+constexpr std::int64_t kRecordChunk = 4096;
+
 class HeadlessHost final : public Host {
  public:
   explicit HeadlessHost(const Options& options)
-      : out_dir_(options.out_dir), hang_timeout_(options.hang_timeout) {}
+      : out_dir_(options.out_dir), wav_path_(options.wav), hang_timeout_(options.hang_timeout) {}
+
+  bool open_wav(std::string* error) { return wav_path_.empty() || wav_.open(wav_path_, kWavRate, error); }
 
   bool load_script(const std::string& path, std::string* error) {
     if (!script_.load(path, error)) return false;
@@ -43,10 +57,14 @@ class HeadlessHost final : public Host {
       std::fflush(stdout);
       std::fprintf(stderr, "lqg: the script ended %.3f s ago and the program has not exited\n",
                    static_cast<double>(hang_timeout_) / 1e9);
+      finish_wav();
       std::_Exit(kHangExitCode);
     }
+    if (wav_.is_open()) record_to(now_ - kRecordLag, kRecordChunk);
     now_ = deadline;
   }
+
+  void add_audio_source(AudioSource& source) override { mixer_.add(source); }
 
   Nanos next_input_time() override { return script_.next_time(); }
 
@@ -66,6 +84,7 @@ class HeadlessHost final : public Host {
     std::fprintf(stderr, "lqg: virtual time stands still at %.3f s: a loop keeps calling the machine without waiting\n",
                  static_cast<double>(now_) / 1e9);
     print_caller(caller);
+    finish_wav();
     std::_Exit(kHangExitCode);
   }
 
@@ -89,11 +108,37 @@ class HeadlessHost final : public Host {
     console_.finish(out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
+    finish_wav();
   }
 
  private:
+  // Renders the sound up to machine time `t`, in steps of at least
+  // `min_frames` (the mixer is asked less often that way).
+  void record_to(Nanos t, std::int64_t min_frames) {
+    const std::int64_t target = static_cast<std::int64_t>(static_cast<__int128>(t) * kWavRate / 1'000'000'000);
+    if (target - recorded_ < min_frames) return;
+    while (recorded_ < target) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(target - recorded_, kRecordChunk));
+      mixer_.mix(recorded_, kWavRate, std::span(samples_.data(), n));
+      wav_.append(std::span<const std::int16_t>(samples_.data(), n));
+      recorded_ += static_cast<std::int64_t>(n);
+    }
+  }
+
+  void finish_wav() {
+    if (!wav_.is_open()) return;
+    record_to(now_, 1);
+    std::string error;
+    if (!wav_.finish(&error)) std::fprintf(stderr, "lqg: the sound was not recorded: %s\n", error.c_str());
+  }
+
   std::string out_dir_;
+  std::string wav_path_;
   Nanos hang_timeout_ = kNever;
+  Mixer mixer_;
+  WavWriter wav_;
+  std::int64_t recorded_ = 0;  // frames written to the WAV file
+  std::array<std::int16_t, kRecordChunk> samples_{};
   Script script_;
   Nanos now_ = 0;
   const Frame* last_frame_ = nullptr;
@@ -128,6 +173,7 @@ void print_caller(const void* caller) {
 std::unique_ptr<Host> create_headless_host(const Options& options, std::string* error) {
   auto h = std::make_unique<HeadlessHost>(options);
   if (!options.script.empty() && !h->load_script(options.script, error)) return nullptr;
+  if (!h->open_wav(error)) return nullptr;
   return h;
 }
 

@@ -63,6 +63,22 @@ class MachinePort {
   virtual TextDump text_dump() const = 0;
 };
 
+// A stream of sound the machine makes (the FM chip; later the Sound
+// Blaster), as mono 16-bit samples. Sample position p is the instant
+// p / rate_hz seconds of machine time, so what the machine did at time t is
+// heard at position round(t * rate_hz). Implemented by the platform; the
+// host asks for it from one thread at a time: SDL's audio thread, or the
+// logic thread when the headless host records.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  // Writes out.size() frames at rate_hz, the first at position `first`.
+  // Calls normally follow on from each other; a host may start a call
+  // elsewhere (to keep its stream in step with machine time), and the
+  // source then goes on from there without a break in its own sound.
+  virtual void render(std::int64_t first, int rate_hz, std::span<std::int16_t> out) = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -102,6 +118,11 @@ class Host {
   // The headless host, whose time only moves in waits, ends the program
   // here; a host on the real clock never sees it.
   virtual void stalled(const void* caller) { (void)caller; }
+
+  // Adds a sound stream to the host's output, mixed with the others the
+  // host has; a source added twice counts once. The source must outlive
+  // the host. A host without sound ignores it.
+  virtual void add_audio_source(AudioSource& source) { (void)source; }
 
   // Shows a frame composed at a vertical retrace. The frame stays valid and
   // unchanged until the next call.

@@ -28,6 +28,7 @@ bool parse_options(int argc, char** argv, Options& options, std::vector<std::str
   options.script = env("LQG_SCRIPT");
   if (!env("LQG_OUT").empty()) options.out_dir = env("LQG_OUT");
   options.wav = env("LQG_WAV");
+  options.opl = !env_flag("LQG_NO_OPL");
   options.fullscreen = env_flag("LQG_FULLSCREEN");
   options.square_pixels = env_flag("LQG_SQUARE_PIXELS");
   if (!env("LQG_DOS_MEMORY_KB").empty()) {
@@ -53,6 +54,8 @@ bool parse_options(int argc, char** argv, Options& options, std::vector<std::str
       if (!value(options.out_dir)) return false;
     } else if (arg == "--wav") {
       if (!value(options.wav)) return false;
+    } else if (arg == "--no-opl") {
+      options.opl = false;
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
     } else if (arg == "--square-pixels") {
@@ -78,6 +81,7 @@ std::string usage(const std::string& program) {
          "  --out DIR         where snapshots and screenshots go, made if missing\n"
          "                    (default: the current folder)\n"
          "  --wav FILE        record the sound (headless)\n"
+         "  --no-opl          an emulated PC without the AdLib FM chip\n"
          "  --fullscreen      start in full screen (Alt+Enter toggles it)\n"
          "  --square-pixels   show square pixels instead of the 4:3 picture\n"
          "  --help            print this help and exit\n"
@@ -87,6 +91,7 @@ std::string usage(const std::string& program) {
          "  LQG_SCRIPT=FILE        as --script\n"
          "  LQG_OUT=DIR            as --out\n"
          "  LQG_WAV=FILE           as --wav\n"
+         "  LQG_NO_OPL=1           as --no-opl\n"
          "  LQG_FULLSCREEN=1       as --fullscreen\n"
          "  LQG_SQUARE_PIXELS=1    as --square-pixels\n"
          "  LQG_DOS_MEMORY_KB=N    free conventional memory of the emulated PC in KB\n"

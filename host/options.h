@@ -6,6 +6,7 @@
 //   --script FILE        LQG_SCRIPT=FILE     headless input script
 //   --out DIR            LQG_OUT=DIR         where snapshots go (default: .)
 //   --wav FILE           LQG_WAV=FILE        record the audio (headless)
+//   --no-opl             LQG_NO_OPL=1        an emulated PC without the FM chip
 //   --fullscreen         LQG_FULLSCREEN=1    start in full screen (SDL)
 //   --square-pixels      LQG_SQUARE_PIXELS=1 show pixels square instead of 4:3
 //                        LQG_DOS_MEMORY_KB=N free conventional memory (default 560)
@@ -26,6 +27,7 @@ struct Options {
   std::string script;
   std::string out_dir = ".";
   std::string wav;
+  bool opl = true;  // the emulated PC has the AdLib FM chip
   bool fullscreen = false;
   bool square_pixels = false;
   unsigned dos_memory_kb = 560;

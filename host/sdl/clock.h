@@ -101,6 +101,8 @@ class Clock {
   // meanwhile (opening the window) costs the program nothing. now() does
   // not go back; it stands still until the real clock has caught up.
   void leave_out(std::chrono::steady_clock::time_point since);
+  // Where machine time 0 lies on the steady clock (ignoring the lead).
+  std::chrono::steady_clock::time_point origin() const { return origin_; }
 
   // Lets machine time reach `deadline`. With `sdl` (SDL's video is up) a
   // sleep that reaches past the next look waits on SDL's queue, and an

@@ -110,6 +110,8 @@ class SdlHost final : public Host, private EventSink {
     }
   }
 
+  void add_audio_source(AudioSource& source) override { audio_.add_source(source); }
+
   void present(const Frame& frame) override {
     if (shut_down_) return;
     if (!window_.is_open()) open_window();
@@ -165,8 +167,10 @@ class SdlHost final : public Host, private EventSink {
       std::fflush(stderr);
       std::_Exit(1);
     }
+    audio_.set_time_origin(clock_.origin());
     audio_.open();
     clock_.leave_out(since);
+    audio_.set_time_origin(clock_.origin());
   }
 
   // EventSink: what SDL's queue holds.

@@ -9,6 +9,7 @@
 #include "platform/private/dos_process.h"
 #include "platform/machine.h"
 #include "platform/private/machine_wiring.h"
+#include "platform/private/opl_device.h"
 
 namespace platform {
 namespace {
@@ -47,6 +48,7 @@ void run_program(int argc, char** argv, ProgramMain program) {
   if (!has_blaster) info.environment.emplace_back("BLASTER", kDefaultBlaster);
   info.free_kilobytes = options.dos_memory_kb;
   dos::set_process_info(std::move(info));
+  opl::set_present(options.opl);
   machine::attach(*g_host);
   const int code = program();
   dos::terminate(code);

@@ -98,6 +98,7 @@ void attach(host::Host& h) {
   timer::reset();
   keyboard::reset();
   mouse::reset_device();
+  opl::reset();
   g_servicing = false;
 }
 
@@ -330,6 +331,7 @@ void outp(std::uint16_t port, std::uint8_t value) {
   }
   if (port >= 0x40 && port <= 0x43) return timer::port_out(port, value);
   if (port >= 0x3C0 && port <= 0x3DF) return video::port_out(port, value);
+  if (port == 0x388 || port == 0x389) return opl::port_out(port, value);
 }
 
 std::uint8_t inp(std::uint16_t port) {
@@ -344,6 +346,7 @@ std::uint8_t inp(std::uint16_t port) {
   if (port >= 0x40 && port <= 0x43) return timer::port_in(port);
   if (port == 0x60 || port == 0x61 || port == 0x64) return keyboard::port_in(port);
   if (port >= 0x3C0 && port <= 0x3DF) return video::port_in(port);
+  if (port == 0x388 || port == 0x389) return opl::port_in(port);
   return 0xFF;  // an empty bus reads as all ones
 }
 

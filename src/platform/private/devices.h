@@ -29,6 +29,12 @@ void host_key(host::PcKey key, bool down);
 bool bios_paused();
 }  // namespace keyboard
 
+namespace opl {
+void reset();
+void port_out(std::uint16_t port, std::uint8_t value);
+std::uint8_t port_in(std::uint16_t port);
+}  // namespace opl
+
 namespace dos {
 void reset();
 }  // namespace dos
