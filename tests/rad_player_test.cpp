@@ -585,3 +585,56 @@ TEST_F(RadPlayer, TunePickedDuringARotationFadeIsFollowedByTheNextOne) {
 }
 
 }  // namespace
+
+// lqg-rad: the same player from the command line.
+namespace {
+
+std::string write_module(const std::vector<std::uint8_t>& bytes) {
+  const std::string path = test::make_temp_dir() + "/tune.rad";
+  test::write_file(path, std::string(bytes.begin(), bytes.end()));
+  return path;
+}
+
+TEST(RadTool, DumpsTheRegisterStreamByTick) {
+  Module m;
+  m.flags = 2;
+  m.patterns = {test::rad::pattern({{0, 5, note(3, 12), 1}, {1, 5, note(3, 12), 0, 0xC, 32}}, 63)};
+  const std::string path = write_module(m.file());
+  const test::ProcessResult r =
+      test::run_process(test::binary("lqg-rad"), {path, "--dump", "--ticks", "3", "--master", "48"}, {});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string silence_start = "0 20 00\n0 21 00\n";
+  EXPECT_EQ(r.out.compare(0, silence_start.size(), silence_start), 0) << r.out.substr(0, 200);
+  EXPECT_NE(r.out.find("0 BD 00\n1 B5 00\n1 2A 01\n"), std::string::npos) << "key off, then the instrument";
+  // C32 on line 1 (tick 3) at master 48: level 24, attenuation 39 = 27h.
+  EXPECT_NE(r.out.find("3 4D 27\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("\n4 "), std::string::npos) << "no write after tick 3";
+}
+
+TEST(RadTool, RefusesWhatItCannotPlay) {
+  Module m;
+  m.patterns = {test::rad::pattern({}, 63)};
+  std::vector<std::uint8_t> v2 = m.file();
+  v2[16] = 0x21;
+  std::vector<std::uint8_t> unsigned_file = m.file();
+  unsigned_file[0] = 'X';
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{write_module(v2), "--dump"}, 1, "RAD version 2.1; only version 1"},
+      {{write_module(unsigned_file), "--dump"}, 1, "not a RAD module"},
+      {{write_module(m.file())}, 1, "either --wav FILE or --dump"},
+      {{write_module(m.file()), "--dump", "--master", "65"}, 1, "--master takes 0..64"},
+      {{"--help"}, 0, "--dump"},
+  };
+  for (const Case& c : cases) {
+    const test::ProcessResult r = test::run_process(test::binary("lqg-rad"), c.args, {});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.says;
+    EXPECT_NE((r.err + r.out).find(c.says), std::string::npos) << r.err << r.out;
+  }
+}
+
+}  // namespace
