@@ -5,7 +5,7 @@
 #include "platform/machine.h"
 #include "settings/settings.h"
 #include "platform/video.h"
-#include "sound/player.h"
+#include "sound/rad_player.h"
 #include "support/headless.h"
 #include "input/handlers.h"
 #include "screen/display.h"

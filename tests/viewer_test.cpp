@@ -15,7 +15,7 @@
 #include "platform/video.h"
 #include "platform/private/video_render.h"
 #include "platform/video_timing.h"
-#include "sound/player.h"
+#include "sound/rad_player.h"
 #include "support/headless.h"
 #include "input/handlers.h"
 #include "screen/display.h"

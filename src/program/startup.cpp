@@ -18,7 +18,8 @@
 #include "screen/palette.h"
 #include "settings/settings.h"
 #include "sound/effects.h"
-#include "sound/player.h"
+#include "sound/music.h"
+#include "sound/rad_player.h"
 #include "viewer/viewer.h"
 
 namespace issue {
@@ -117,6 +118,7 @@ int program_main() {
   // An issue whose root menu has no items cannot be read (a bare reader).
   if (!open_issue() || !menu_record_valid(directory.root)) read_failed();
   options::load_settings();
+  sound::select_tune(sound::kTuneIndexSetting);
   sound::play_effect(10);
   text::set_text_mode();
   text::restore_text_screen();
