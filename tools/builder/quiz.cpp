@@ -95,6 +95,7 @@ class QuizParser {
   QuizParser(const std::string& file, Diagnostics& d) : file_(file), d_(d) {}
 
   bool parse(std::string_view utf8) {
+    before_ = d_.all().size();
     std::size_t at = 0;
     int number = 0;
     while (at < utf8.size()) {
@@ -288,7 +289,7 @@ class QuizParser {
   }
 
   bool finish() {
-    const std::size_t before = d_.all().size();
+    const std::size_t before = before_;
     if (title_line_ == 0) d_.error(file_, 1, "the quiz needs a title ('title: ...')");
     while (!intro_.empty() && intro_.back().first.empty()) intro_.pop_back();
     if (questions_.size() < static_cast<std::size_t>(issue::kQuizQuestions)) {
@@ -324,6 +325,7 @@ class QuizParser {
   std::string title_;
   int title_line_ = 0;
   int last_line_ = 0;
+  std::size_t before_ = 0;
   bool continuing_ = false;
   std::vector<std::pair<std::string, int>> intro_;  // paragraphs ("" = an empty line) and their lines
   std::vector<Question> questions_;
