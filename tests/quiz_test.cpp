@@ -190,6 +190,27 @@ TEST(QuizScroll, AnsweringKeepsTheCursorOnLines10To16AndResultsCentreIt) {
   EXPECT_GT(checked, 1000);
 }
 
+TEST(QuizScroll, AMissedScreenAtThePageEndRestoresThePage) {
+  // Question 10's answers on lines 170..173: its view shows lines 160..184,
+  // reaching into the save area at lines 176..200.
+  std::vector<std::uint8_t> data = numbered_quiz();
+  for (int k = 0; k < 4; ++k) {
+    data[static_cast<std::size_t>((38 + k) * 2)] = static_cast<std::uint8_t>(170 + k);
+    data[static_cast<std::size_t>((38 + k) * 2 + 1)] = 0;
+  }
+  data[51 * 2] = 0;  // H[10] = 0
+  std::string script = "wait 1s\npress F10\nwait 500ms\npress Y\n";
+  for (int q = 1; q <= 10; ++q) script += "wait 5s\npress Space\n";
+  script += "wait 2s\npress Space\n";
+  run_in_process(data, script);
+  const Sample& missed10 = at((1000 + 100 + 500 + 100 + 9 * 5100 + 5000) * kMs);
+  EXPECT_EQ(missed10.view_top, 172 - 13);
+  const Sample& score = at((1000 + 100 + 500 + 100 + 10 * 5100 + 1000) * kMs);
+  EXPECT_EQ(score.view_top, 172 - 13);
+  EXPECT_GE(score.numbered, 11);  // lines 160..175 less the score box
+  for (const Sample& s : g_samples) ASSERT_TRUE(s.consecutive) << "at " << s.at / kMs << " ms";
+}
+
 TEST(QuizScroll, OneLineScrollsTakeTheirScanLines) {
   // From box 0, Down to box 1 (line 12) and box 2 (line 16): no scroll.
   run_in_process(numbered_quiz(), "wait 1s\npress Down\nwait 1s\npress Down\nwait 1s\npress Down\nwait 1s\n"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "format/quiz_format.h"
 #include "input/keys.h"
@@ -212,7 +213,16 @@ void show_missed(int q, int given) {
   const int h = header.height[qi];
   place_cursor(1, header.box_line[static_cast<std::size_t>((q - 1) * 4 + 1)] - h + 2);
   centre_cursor();
-  save_lines(display_line(1), 176, 25);
+  // Near the end of a long page the view reaches into lines 176..200; the
+  // screen is then saved beside text memory, so that the panels never land
+  // in the copy that restores the page.
+  const bool overlap = display_line(25) >= 176;
+  std::vector<std::uint8_t> aside;
+  if (overlap) {
+    aside.assign(line_at(display_line(1)), line_at(display_line(1)) + 25 * kLine);
+  } else {
+    save_lines(display_line(1), 176, 25);
+  }
   fill(1, display_line(6), 80, kRule, kFrame);
   fill(1, display_line(7), 80, ' ', kPrompt);
   std::string title = "        You missed #";
@@ -238,7 +248,14 @@ void show_missed(int q, int given) {
 
   park_cursor();
   wait_any_key();
-  save_lines(176, display_line(1), 25);
+  if (overlap) {
+    std::memcpy(line_at(display_line(1)), aside.data(), aside.size());
+  } else {
+    save_lines(176, display_line(1), 25);
+    // A later view that reaches below the page shows these lines: blank,
+    // not a stale copy of this screen.
+    std::memset(line_at(176), 0, 25 * kLine);
+  }
 }
 
 void show_results() {
