@@ -418,7 +418,10 @@ std::string describe_quiz(std::span<const std::uint8_t> data) {
   for (int q = 1; q <= issue::kQuizQuestions; ++q) {
     const auto qi = static_cast<std::size_t>(q);
     std::string line = "question " + std::string(q < 10 ? " " : "") + std::to_string(q) + ": boxes on lines";
-    for (int k = 1; k <= 4; ++k) line += " " + std::to_string(h.box_line[static_cast<std::size_t>((q - 1) * 4 + k)]);
+    for (int k = 1; k <= 4; ++k) {
+      line += ' ';
+      line += std::to_string(h.box_line[static_cast<std::size_t>((q - 1) * 4 + k)]);
+    }
     line += ", height " + std::to_string(h.height[qi]) + ", correct ";
     line.push_back(static_cast<char>('A' + h.correct[qi] - 1));
     out += line + "\n";
