@@ -112,8 +112,9 @@ TEST(BuilderIssue, DirectoryAndRecordsDecodeBack) {
     EXPECT_EQ(more.size[0], 7 * 160);
     // Its quiz item passes the data file through, scrambled.
     EXPECT_EQ(more.type[3], 6);
-    EXPECT_EQ(descrambled(b.file, start + static_cast<std::size_t>(more.offset[3]), 10),
-              (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    const auto quiz = read_bytes(kFixture / "data/quiz.bin");
+    ASSERT_EQ(more.size[3], static_cast<std::int32_t>(quiz.size()));
+    EXPECT_EQ(descrambled(b.file, start + static_cast<std::size_t>(more.offset[3]), quiz.size()), quiz);
     // The sectioned article ends in its table number, which counts in the size.
     EXPECT_EQ(more.size[2], static_cast<std::int32_t>(expected.size()) + 1);
     EXPECT_EQ(descrambled(b.file, start + static_cast<std::size_t>(more.offset[2] + more.size[2] - 1), 1)[0], 2);
@@ -204,7 +205,8 @@ TEST(BuilderIssue, InspectAndExtract) {
         {"1", true, "\n                                    Welcome\n\n This is the small issue."},
         {"3", true, "\n Plain words on a plain page.\n"},
         {"4", true, "OPEN SESAME\n"},
-        {"2/3", false, std::string("\0\1\2\3\4\5\6\7\x08\x09", 10)},
+        {"2/3", false, std::string("T\0\x06\0\x0E\0", 6)},  // the quiz header: 84 lines, boxes in column 6
+        {"2/3", true, "title: How well did you read the Gazette?\n"},
         {"2/1", true, "\n\nRED BLINK   X\n"},  // ANSI art starts on line 2
     };
     for (const Case& c : cases) {

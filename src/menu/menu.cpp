@@ -10,9 +10,11 @@
 #include "issue/container.h"
 #include "issue/program_end.h"
 #include "options/options_menu.h"
+#include "pages/quiz.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "screen/display.h"
 #include "screen/palette.h"
 #include "screen/text_page.h"
 #include "settings/settings.h"
@@ -91,6 +93,17 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
       text::view_article(work_buffer, size - 1, &directory.section_table[t]);
       break;
     }
+    case kQuiz:
+      load_item_data(record, i);
+      // A quiz whose header breaks its rules is not shown: the menu comes
+      // back as for an unlisted type.
+      if (!pages::quiz_fits(work_buffer, record.size[i])) break;
+      text::show_cursor();
+      pages::run_quiz(work_buffer, record.size[i]);
+      text::fade_level = 64;
+      text::fade_out_and_wait();
+      text::restore_text_screen();
+      break;
     case kQuit:
       quit_message = true;
       exit_message = "Null Trap will release a fix.";

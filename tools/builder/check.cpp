@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "item_types.h"
+#include "format/quiz_format.h"
 
 namespace builder {
 namespace {
@@ -127,6 +128,9 @@ class Checker {
       return;
     }
     if (!span_inside(where, offset, size)) return;
+    if (info->data == ItemData::kQuiz) {
+      if (const std::string p = issue::quiz_problem(issue_.read(offset, size, true)); !p.empty()) problem(where, p);
+    }
     if (sectioned) {
       const std::uint8_t t = issue_.read(offset + size - 1, 1, true)[0];
       if (t < 1 || t > 4) problem(where, "section table " + std::to_string(t) + ", not 1..4");

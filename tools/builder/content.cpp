@@ -8,6 +8,8 @@
 #include "files.h"
 #include "item_types.h"
 #include "markup.h"
+#include "quiz.h"
+#include "format/quiz_format.h"
 #include "codepage/cp437.h"
 
 namespace builder {
@@ -157,6 +159,24 @@ class Compiler {
           }
         } else if (item.data.present() && read(item.data, item.bytes)) {
           check_size(item, item.data, item.bytes.size(), info->max_size, false);
+        }
+        break;
+      case ItemData::kQuiz:
+        if (item.file.present()) {
+          std::vector<std::uint8_t> bytes;
+          if (lower_extension(item.file.path) != ".quiz") {
+            d_.error(m_.file, item.file.line, "a quiz item's file must be a .quiz source (data = stores quiz data as it is)");
+          } else if (read(item.file, bytes)) {
+            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            if (auto quiz = compile_quiz(text, m_.display(item.file.path), d_)) item.bytes = std::move(*quiz);
+          }
+        } else if (item.data.present() && read(item.data, item.bytes)) {
+          // Stored as it is, but never a quiz the reader would refuse.
+          if (check_size(item, item.data, item.bytes.size(), info->max_size, false)) {
+            if (const std::string problem = issue::quiz_problem(item.bytes); !problem.empty()) {
+              d_.error(m_.file, item.data.line, "'" + item.data.path + "' is no sound quiz: " + problem);
+            }
+          }
         }
         break;
       case ItemData::kRaw:

@@ -3,12 +3,13 @@
 
 #include "commands.h"
 #include "item_types.h"
+#include "quiz.h"
 #include "codepage/cp437.h"
 
 namespace builder {
 namespace {
 
-enum class Kind { kPage, kPlain, kSectioned, kRecord, kPassword, kRaw };
+enum class Kind { kPage, kPlain, kSectioned, kRecord, kPassword, kRaw, kQuiz };
 
 struct Location {
   std::int64_t offset = 0;
@@ -70,6 +71,7 @@ std::optional<Location> locate(const IssueView& issue, std::string_view path, st
       case ItemData::kPlain: return Location{offset, size, Kind::kPlain};
       case ItemData::kSectioned: return Location{offset, size, Kind::kSectioned};
       case ItemData::kRaw: return Location{offset, size, Kind::kRaw};
+      case ItemData::kQuiz: return Location{offset, size, Kind::kQuiz};
       case ItemData::kPassword:
       case ItemData::kLocked: return Location{offset, size & 0xFF, Kind::kPassword};
       case ItemData::kNone: break;
@@ -119,7 +121,10 @@ bool extract_item(const IssueView& issue, std::string_view path, bool as_text, s
     case Kind::kSectioned: text = page_to_text(std::span(out).first(out.empty() ? 0 : out.size() - 1), true); break;
     case Kind::kPlain: text = page_to_text(out, false); break;
     case Kind::kPassword: text = cp437::to_utf8(out) + "\n"; break;
-    default: error = "--text takes text pages, plain text and passwords"; return false;
+    case Kind::kQuiz:
+      if (!quiz_source(out, text, error)) return false;
+      break;
+    default: error = "--text takes text pages, plain text, quizzes and passwords"; return false;
   }
   out.assign(text.begin(), text.end());
   return true;

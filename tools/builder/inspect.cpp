@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "item_types.h"
+#include "quiz.h"
 
 namespace builder {
 namespace {
@@ -95,7 +96,22 @@ class Inspector {
       if (data == ItemData::kSectioned) line += first_line(r.offset[k], r.size[k] - 1, true);
       if (data == ItemData::kPlain) line += first_line(r.offset[k], r.size[k], false);
       out_ << line << "\n";
+      if (data == ItemData::kQuiz) quiz(r.offset[k], r.size[k], indent + "      ");
       if (data == ItemData::kMenu || data == ItemData::kLocked) submenu(r, i, depth, indent);
+    }
+  }
+
+  // The quiz header decoded, one line a question.
+  void quiz(std::int64_t offset, std::int64_t size, const std::string& indent) {
+    if (size < 0 || size > kDirectLoadBytes || !issue_.inside(offset, size)) {
+      out_ << indent << "(quiz data outside the content area)\n";
+      return;
+    }
+    const std::string text = describe_quiz(issue_.read(offset, size, true));
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      out_ << indent << text.substr(at, end - at) << "\n";
+      at = end + 1;
     }
   }
 

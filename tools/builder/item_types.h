@@ -20,6 +20,7 @@ enum class ItemData {
   kRaw,        // bytes the builder passes through (data only)
   kPassword,   // a password string
   kLocked,     // a password string and a menu record behind it
+  kQuiz,       // a quiz header and page (a .quiz file, or data)
 };
 
 struct ItemTypeInfo {

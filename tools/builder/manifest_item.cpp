@@ -111,7 +111,8 @@ ItemSpec read_item(const toml::table& table, const std::string& what, const std:
   const std::string kind = info ? (vowel ? "an " : "a ") + name + " item" : "an item of unlisted " + item_type_name(item.type);
   const bool takes_menu = data == ItemData::kMenu || data == ItemData::kLocked;
   const bool takes_password = data == ItemData::kPassword || data == ItemData::kLocked;
-  const bool takes_file = data == ItemData::kPage || data == ItemData::kPlain || data == ItemData::kSectioned;
+  const bool takes_file =
+      data == ItemData::kPage || data == ItemData::kPlain || data == ItemData::kSectioned || data == ItemData::kQuiz;
   const bool takes_data = takes_file || data == ItemData::kRaw;
   const bool takes_section = data == ItemData::kSectioned;
 

@@ -1,0 +1,375 @@
+// Run quiz and its parts: Mark answer, Keep cursor in view (answering, three
+// lines a step, 128 scan lines a pixel row), Centre cursor (results, one
+// line a step, 64 scan lines a pixel row), the confirmation box, the "You
+// missed" screens and the score box.
+#include "pages/quiz.h"
+
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "format/quiz_format.h"
+#include "input/keys.h"
+#include "platform/machine.h"
+#include "platform/timer_keyboard.h"
+#include "platform/video.h"
+#include "screen/display.h"
+#include "screen/palette.h"
+
+namespace pages {
+
+QuizState quiz;
+
+namespace {
+
+constexpr std::uint8_t kBoxAttribute = 0x0F;
+constexpr std::uint8_t kFrame = 0x07;
+constexpr std::uint8_t kPrompt = 0x0C;
+constexpr std::uint8_t kTick = 251;
+constexpr std::uint8_t kRule = 0xC4;
+constexpr int kVirtualLines = 200;
+constexpr std::size_t kLine = 160;
+constexpr std::size_t kVirtualBytes = kLine * kVirtualLines;  // 32,000
+
+issue::QuizHeader header;
+
+// Virtual line `line` (1-based) of text memory.
+std::uint8_t* line_at(int line) { return video::text_memory() + static_cast<std::size_t>(line - 1) * kLine; }
+std::uint8_t* cell(int column, int line) { return line_at(line) + static_cast<std::size_t>(column - 1) * 2; }
+// Display line d (1-based) in the current view.
+int display_line(int d) { return quiz.view_top + d; }
+
+std::uint8_t* box_cell(int s) { return cell(header.column, header.box_line[static_cast<std::size_t>(s)]); }
+
+void place_cursor(int column, int line) {
+  quiz.cursor_column = column;
+  quiz.cursor_line = line;
+  // A results position may lie above the page; the hardware cursor stays on it.
+  const int row = line < 1 ? 0 : line - 1;
+  video::set_cursor_position(row, column - 1);
+}
+
+void park_cursor() { place_cursor(80, kVirtualLines); }
+
+// The quiz's own Set display start: one horizontal retrace, then the start
+// address (in cells) and the preset row scan.
+void set_display_start(int start, int row_scan) {
+  text::wait_horizontal_retrace();
+  machine::outp(0x3D4, 0x0D);
+  machine::outp(0x3D5, static_cast<std::uint8_t>(start & 0xFF));
+  machine::outp(0x3D4, 0x0C);
+  machine::outp(0x3D5, static_cast<std::uint8_t>((start >> 8) & 0xFF));
+  machine::outp(0x3D4, 0x08);
+  machine::outp(0x3D5, static_cast<std::uint8_t>(row_scan));
+}
+
+// Scrolls until the cursor line stands between display lines low and high
+// (1-based: the view top plus `low` .. plus `high`), `lines` lines a step
+// and `wait` scan lines a pixel row.
+void scroll_to_cursor(int lines, int low, int high, int wait) {
+  const int y = quiz.cursor_line;
+  int previous = 0;
+  do {
+    previous = quiz.view_top;
+    if (y < quiz.view_top + low && quiz.view_top > 0) {
+      for (int n = 0; n < lines && quiz.view_top > 0; ++n) {
+        --quiz.view_top;
+        for (int row_scan = 15; row_scan >= 0; --row_scan) {
+          text::wait_horizontal_retraces(wait);
+          set_display_start(quiz.view_top * 80, row_scan);
+        }
+      }
+    }
+    if (y > quiz.view_top + high) {
+      for (int n = 0; n < lines; ++n) {
+        for (int j = 1; j <= 16; ++j) {
+          text::wait_horizontal_retraces(wait);
+          set_display_start((quiz.view_top + j / 16) * 80, j % 16);
+        }
+        ++quiz.view_top;
+      }
+    }
+  } while (quiz.view_top != previous);
+}
+
+void keep_cursor_in_view() { scroll_to_cursor(3, 10, 16, 128); }
+void centre_cursor() { scroll_to_cursor(1, 13, 13, 64); }
+
+// A key, halting until an interrupt between polls.
+input::Key wait_key() {
+  while (!input::key_waiting()) machine::wait_for_interrupt();
+  return input::read_key();
+}
+
+// Waits for a key, then drops it and every other waiting key.
+void wait_any_key() {
+  while (!input::key_waiting()) machine::wait_for_interrupt();
+  keyboard::discard_keys();
+}
+
+void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribute) {
+  std::uint8_t* c = cell(column, line);
+  for (int i = 0; i < count; ++i) {
+    c[i * 2] = ch;
+    c[i * 2 + 1] = attribute;
+  }
+}
+
+void write_text(int column, int line, const std::string& text, std::uint8_t attribute) {
+  std::uint8_t* c = cell(column, line);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    c[i * 2] = static_cast<std::uint8_t>(text[i]);
+    c[i * 2 + 1] = attribute;
+  }
+}
+
+// A single-line frame `width` cells wide from `column` over `height` lines
+// from display line `top`, its inside blank.
+void draw_frame(int column, int top, int width, int height) {
+  const int first = display_line(top);
+  const int last = display_line(top + height - 1);
+  fill(column, first, 1, 0xDA, kFrame);
+  fill(column + 1, first, width - 2, 0xC4, kFrame);
+  fill(column + width - 1, first, 1, 0xBF, kFrame);
+  for (int line = first + 1; line < last; ++line) {
+    fill(column, line, 1, 0xB3, kFrame);
+    fill(column + 1, line, width - 2, ' ', kFrame);
+    fill(column + width - 1, line, 1, 0xB3, kFrame);
+  }
+  fill(column, last, 1, 0xC0, kFrame);
+  fill(column + 1, last, width - 2, 0xC4, kFrame);
+  fill(column + width - 1, last, 1, 0xD9, kFrame);
+}
+
+void save_lines(int from_line, int to_line, int count) {
+  std::memmove(line_at(to_line), line_at(from_line), static_cast<std::size_t>(count) * kLine);
+}
+
+// Mark answer: the keys while the cursor rests on a box. True when a tick
+// was made.
+bool mark_answer() {
+  std::uint8_t* c = cell(quiz.cursor_column, quiz.cursor_line);
+  for (;;) {
+    c[1] = kBoxAttribute;
+    const input::Key k = wait_key();
+    if (k.key == input::kEnter || k.key == ' ') {
+      c[0] = kTick;
+      quiz.step = +1;
+      return true;
+    }
+    if (k.key == input::kEsc) {
+      quiz.step = 0;
+      return false;
+    }
+    if (k.is(keyboard::kUp)) {
+      quiz.step = -1;
+      return false;
+    }
+    if (k.is(keyboard::kDown)) {
+      quiz.step = +1;
+      return false;
+    }
+    if (k.is(keyboard::kF10)) {
+      quiz.step = 0;
+      quiz.finish = true;
+      return false;
+    }
+  }
+}
+
+void keys_at_top() {
+  for (;;) {
+    const input::Key k = wait_key();
+    if (k.is(keyboard::kDown) || k.key == input::kEnter || k.key == ' ') {
+      quiz.step = +1;
+      return;
+    }
+    if (k.is(keyboard::kUp)) {
+      quiz.step = -1;
+      return;
+    }
+    if (k.key == input::kEsc) {
+      quiz.step = 0;
+      return;
+    }
+    if (k.is(keyboard::kF10)) {
+      quiz.step = 0;
+      quiz.finish = true;
+      return;
+    }
+  }
+}
+
+std::string letter(int k) {
+  std::string out = "\"";
+  out.push_back(static_cast<char>('A' + k - 1));
+  out += "\"  ";
+  return out;
+}
+
+void show_missed(int q, int given) {
+  const auto qi = static_cast<std::size_t>(q);
+  const int h = header.height[qi];
+  place_cursor(1, header.box_line[static_cast<std::size_t>((q - 1) * 4 + 1)] - h + 2);
+  centre_cursor();
+  // Near the end of a long page the view reaches into lines 176..200; the
+  // screen is then saved beside text memory, so that the panels never land
+  // in the copy that restores the page.
+  const bool overlap = display_line(25) >= 176;
+  std::vector<std::uint8_t> aside;
+  if (overlap) {
+    aside.assign(line_at(display_line(1)), line_at(display_line(1)) + 25 * kLine);
+  } else {
+    save_lines(display_line(1), 176, 25);
+  }
+  fill(1, display_line(6), 80, kRule, kFrame);
+  fill(1, display_line(7), 80, ' ', kPrompt);
+  std::string title = "        You missed #";
+  title += std::to_string(q);
+  title += ":       ";
+  if (q < 10) title += " ";
+  write_text(26, display_line(7), title, kPrompt);
+  fill(1, display_line(8), 80, kRule, kFrame);
+
+  fill(1, display_line(16 + h), 80, kRule, kFrame);
+  fill(1, display_line(17 + h), 80, ' ', kPrompt);
+  fill(1, display_line(18 + h), 80, ' ', kPrompt);
+  std::string gave = "  You didn't give an answer. ";
+  if (given != 0) {
+    gave = " The answer you gave was ";
+    gave += letter(given);
+  }
+  write_text(26, display_line(17 + h), gave, kPrompt);
+  std::string correct = "  The correct answer was ";
+  correct += letter(header.correct[qi]);
+  write_text(26, display_line(18 + h), correct, kPrompt);
+  fill(1, display_line(19 + h), 80, kRule, kFrame);
+
+  park_cursor();
+  wait_any_key();
+  if (overlap) {
+    std::memcpy(line_at(display_line(1)), aside.data(), aside.size());
+  } else {
+    save_lines(176, display_line(1), 25);
+    // A later view that reaches below the page shows these lines: blank,
+    // not a stale copy of this screen.
+    std::memset(line_at(176), 0, 25 * kLine);
+  }
+}
+
+void show_results() {
+  int score = 0;
+  for (int q = 1; q <= issue::kQuizQuestions; ++q) {
+    const int first = (q - 1) * 4 + 1;
+    if (box_cell(first - 1 + header.correct[static_cast<std::size_t>(q)])[0] == kTick) {
+      ++score;
+      continue;
+    }
+    int given = 0;
+    for (int k = 1; k <= 4 && given == 0; ++k) {
+      if (box_cell(first - 1 + k)[0] == kTick) given = k;
+    }
+    show_missed(q, given);
+  }
+  save_lines(display_line(11), 196, 5);
+  draw_frame(24, 11, 34, 5);
+  std::string line = "       You scored ";
+  line += std::to_string(score);
+  line += "/10.      ";
+  if (score < 10) line += " ";
+  write_text(26, display_line(12), line, kPrompt);
+  write_text(26, display_line(14), "  Press a key to continue...  ", kPrompt);
+  park_cursor();
+  wait_any_key();
+  save_lines(196, display_line(11), 5);
+}
+
+// The confirmation box. True when the quiz ends (an abort, or the results
+// have been shown).
+bool confirm() {
+  const int column = quiz.cursor_column;
+  const int line = quiz.cursor_line;
+  save_lines(display_line(12), 198, 3);
+  const bool done = quiz.finish;
+  const int at = done ? 28 : 24;
+  const int width = done ? 25 : 33;
+  draw_frame(at, 12, width, 3);
+  write_text(at + 2, display_line(13), done ? " Are you done? (Y/N) " : " Do you want to abort? (Y/N) ", kPrompt);
+  park_cursor();
+  std::uint8_t key = 0;
+  do {
+    key = wait_key().key;  // an extended key reads as 0 and its code: ignored
+  } while (key != input::kEsc && key != 'N' && key != 'Y');
+  if (key == 'Y' && !done) return true;
+  save_lines(198, display_line(12), 3);
+  place_cursor(column, line);
+  quiz.finish = false;
+  if (key == 'Y') {
+    show_results();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool quiz_fits(const std::uint8_t* buffer, std::int32_t size) {
+  if (buffer == nullptr || size < 0) return false;
+  return issue::quiz_problem(std::span(buffer, static_cast<std::size_t>(size))).empty();
+}
+
+void run_quiz(const std::uint8_t* buffer, std::int32_t size) {
+  if (!quiz_fits(buffer, size)) return;
+  header = issue::decode_quiz_header(std::span(buffer, issue::kQuizHeaderBytes).first<issue::kQuizHeaderBytes>());
+  text::blank_palette();
+  text::rebuild_palette();
+  std::uint8_t* memory = video::text_memory();
+  std::memset(memory, 0, kVirtualBytes);
+  std::memcpy(memory, buffer + issue::kQuizHeaderBytes, static_cast<std::size_t>(header.lines) * kLine);
+  for (int line = 1; line <= header.lines; ++line) fill(1, line, 1, 0, 0);
+  for (int s = 1; s <= issue::kQuizBoxes; ++s) {
+    box_cell(s)[0] = 0;
+    box_cell(s)[1] = kBoxAttribute;
+  }
+  quiz = {};
+  set_display_start(0, 0);
+  park_cursor();
+  text::fade_in_and_wait();
+
+  for (;;) {
+    if (quiz.box == 0) {
+      place_cursor(1, 1);
+    } else {
+      place_cursor(header.column, header.box_line[static_cast<std::size_t>(quiz.box)]);
+    }
+    keep_cursor_in_view();
+    if (quiz.box > 0) {
+      if (mark_answer()) {
+        const int p = (quiz.box - 1) % 4 + 1;
+        for (int k = 1; k <= 4; ++k) {
+          if (k != p) box_cell(quiz.box - p + k)[0] = 0;
+        }
+        quiz.box = quiz.box - p + 4;
+      }
+    } else {
+      keys_at_top();
+    }
+    quiz.box += quiz.step;
+    if (quiz.box < 0) quiz.box = 0;
+    if (quiz.box > issue::kQuizBoxes) {
+      quiz.box = issue::kQuizBoxes;
+      place_cursor(header.column, header.box_line[issue::kQuizBoxes]);
+      keep_cursor_in_view();
+      quiz.step = 0;
+      quiz.finish = true;
+    }
+    if (quiz.step != 0) {
+      park_cursor();
+      continue;
+    }
+    if (confirm()) return;
+  }
+}
+
+}  // namespace pages

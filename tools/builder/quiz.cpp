@@ -1,0 +1,432 @@
+// The quiz page, top to bottom: line 1 empty (the reader's cursor rests at
+// its first cell before the first answer), the title centred in 0Fh on line
+// 2, an empty line, the introduction in 07h from column 2; then for each
+// question an empty line, "NN." in 0Fh at column 2 and the question in 0Eh
+// from column 6, its explanatory lines in 07h, an empty line and the four
+// answers ("[ ] A) text"). The height H of a question counts the lines above
+// its first answer less two, so that in the results the question stands
+// right under the "You missed" panel.
+#include "quiz.h"
+
+#include <algorithm>
+
+#include "codepage/cp437.h"
+#include "format/quiz_format.h"
+#include "text_page.h"
+
+namespace builder {
+namespace {
+
+constexpr std::uint8_t kTitle = 0x0F;
+constexpr std::uint8_t kNumber = 0x0F;
+constexpr std::uint8_t kQuestion = 0x0E;
+constexpr std::uint8_t kText = 0x07;
+constexpr std::uint8_t kLetter = 0x0F;
+
+struct Answer {
+  std::string text;  // CP437
+  bool correct = false;
+  int line = 0;
+};
+
+struct Question {
+  int line = 0;
+  std::string text;  // CP437, whitespace collapsed
+  std::vector<std::string> explanation;
+  std::vector<Answer> answers;
+};
+
+std::string trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// Appends the words of `more` to `text`, one space between words.
+void join_words(std::string& text, std::string_view more) {
+  std::size_t at = 0;
+  while (at < more.size()) {
+    const auto start = more.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const auto end = std::min(more.find_first_of(" \t", start), more.size());
+    if (!text.empty()) text += ' ';
+    text.append(more.substr(start, end - start));
+    at = end;
+  }
+}
+
+std::vector<std::string> wrap(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    while (static_cast<int>(word.size()) > width) {  // a word longer than the line is cut
+      if (!line.empty()) lines.push_back(std::move(line));
+      line.clear();
+      lines.push_back(word.substr(0, static_cast<std::size_t>(width)));
+      word.erase(0, static_cast<std::size_t>(width));
+    }
+    if (line.empty()) {
+      line = word;
+    } else if (static_cast<int>(line.size() + 1 + word.size()) <= width) {
+      line += ' ';
+      line += word;
+    } else {
+      lines.push_back(std::move(line));
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<Cell> cells(std::string_view text, std::uint8_t attr) {
+  std::vector<Cell> out;
+  for (const char c : text) out.push_back({static_cast<std::uint8_t>(c), attr});
+  return out;
+}
+
+class QuizParser {
+ public:
+  QuizParser(const std::string& file, Diagnostics& d) : file_(file), d_(d) {}
+
+  bool parse(std::string_view utf8) {
+    before_ = d_.all().size();
+    std::size_t at = 0;
+    int number = 0;
+    while (at < utf8.size()) {
+      const auto end = std::min(utf8.find('\n', at), utf8.size());
+      std::string_view raw = utf8.substr(at, end - at);
+      at = end + 1;
+      ++number;
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      std::string line;
+      std::size_t bad = 0;
+      if (!cp437::from_utf8(raw, line, &bad)) {
+        d_.error(file_, number, "a character that code page 437 does not have (byte " + std::to_string(bad + 1) + ")");
+        continue;
+      }
+      take(line, number);
+    }
+    last_line_ = number;
+    return finish();
+  }
+
+  std::vector<std::uint8_t> lay_out() const {
+    TextPage page;
+    page.add_line(kText, 0);
+    const int title = page.add_line(kText, title_line_);
+    const int indent = std::max(0, (80 - static_cast<int>(title_.size())) / 2);
+    page.put(title, indent, cells(title_, kTitle));
+    page.add_line(kText, 0);
+    for (const auto& [text, source] : intro_) {
+      if (text.empty()) {
+        page.add_line(kText, source);
+        continue;
+      }
+      for (const std::string& l : wrap(text, 78)) page.put(page.add_line(kText, source), 1, cells(l, kText));
+    }
+    issue::QuizHeader h;
+    h.column = kQuizBoxColumn;
+    for (std::size_t q = 0; q < questions_.size(); ++q) {
+      const Question& question = questions_[q];
+      page.add_line(kText, question.line);
+      const int first = page.lines();  // 0-based index of the question's first line
+      const std::vector<std::string> text = wrap(question.text, kQuizQuestionWidth);
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        const int line = page.add_line(kText, question.line);
+        if (k == 0) {
+          const std::string n = std::to_string(q + 1) + ".";
+          page.put(line, 1, cells(n, kNumber));
+        }
+        page.put(line, kQuizQuestionColumn - 1, cells(text[k], kQuestion));
+      }
+      for (const std::string& e : question.explanation) {
+        page.put(page.add_line(kText, question.line), kQuizQuestionColumn - 1, cells(e, kText));
+      }
+      page.add_line(kText, question.line);
+      h.height[q + 1] = static_cast<std::int16_t>(page.lines() - first - 2);
+      for (std::size_t k = 0; k < question.answers.size(); ++k) {
+        const Answer& a = question.answers[k];
+        const int line = page.add_line(kText, a.line);
+        page.put(line, kQuizBoxColumn - 2, cells("[ ]", kText));
+        page.put(line, kQuizBoxColumn + 2, cells(std::string(1, static_cast<char>('A' + k)), kLetter));
+        page.put(line, kQuizBoxColumn + 3, cells(")", kText));
+        page.put(line, kQuizAnswerColumn - 1, cells(a.text, kText));
+        h.box_line[q * 4 + k + 1] = static_cast<std::int16_t>(line + 1);
+        if (a.correct) h.correct[q + 1] = static_cast<std::int16_t>(k + 1);
+      }
+    }
+    page.add_line(kText, last_line_);
+    h.lines = static_cast<std::int16_t>(page.lines());
+    std::vector<std::uint8_t> out(issue::kQuizHeaderBytes);
+    issue::encode_quiz_header(h, std::span(out).first<issue::kQuizHeaderBytes>());
+    out.insert(out.end(), page.bytes.begin(), page.bytes.end());
+    return out;
+  }
+
+  // The source line that put page line `index` (0-based) there.
+  int page_lines_checked() {
+    const std::vector<std::uint8_t> data = lay_out();
+    const int lines = static_cast<int>((data.size() - issue::kQuizHeaderBytes) / kLineBytes);
+    if (lines > issue::kQuizMaxLines) {
+      // Find the source line of page line 176 by laying out again.
+      TextPage probe = page_for_lines();
+      const int source = probe.source_lines.size() > static_cast<std::size_t>(issue::kQuizMaxLines)
+                             ? probe.source_lines[static_cast<std::size_t>(issue::kQuizMaxLines)]
+                             : last_line_;
+      d_.error(file_, source > 0 ? source : last_line_,
+               "the quiz page has at most " + std::to_string(issue::kQuizMaxLines) + " lines; this one has " +
+                   std::to_string(lines) + " (line " + std::to_string(issue::kQuizMaxLines + 1) +
+                   " comes from here)");
+    }
+    return lines;
+  }
+
+ private:
+  // The page's source lines only, for the length message.
+  TextPage page_for_lines() const {
+    TextPage page;
+    page.add_line(kText, 0);
+    page.add_line(kText, title_line_);
+    page.add_line(kText, 0);
+    for (const auto& [text, source] : intro_) {
+      const std::size_t n = text.empty() ? 1 : wrap(text, 78).size();
+      for (std::size_t k = 0; k < n; ++k) page.add_line(kText, source);
+    }
+    for (const Question& q : questions_) {
+      const std::size_t n = 2 + wrap(q.text, kQuizQuestionWidth).size() + q.explanation.size();
+      for (std::size_t k = 0; k < n; ++k) page.add_line(kText, q.line);
+      for (const Answer& a : q.answers) page.add_line(kText, a.line);
+    }
+    return page;
+  }
+
+  void take(const std::string& line, int number) {
+    const std::string t = trim(line);
+    if (!t.empty() && t[0] == ';') return;
+    const char marker = line.empty() ? '\0' : line[0];
+    const bool marked = marker == '?' || marker == '>' || marker == '*' || marker == '-';
+    const std::string rest = marked ? line.substr(1) : line;
+    if (line.rfind("title:", 0) == 0) {
+      if (title_line_ != 0) {
+        d_.error(file_, number, "a second title; the quiz has one (line " + std::to_string(title_line_) + ")");
+        return;
+      }
+      if (!questions_.empty() || !intro_.empty()) d_.error(file_, number, "the title comes first, before the introduction");
+      title_ = trim(line.substr(6));
+      title_line_ = number;
+      if (title_.empty()) d_.error(file_, number, "the title is empty");
+      if (title_.size() > 78) d_.error(file_, number, "the title has " + std::to_string(title_.size()) + " characters; at most 78 fit");
+      return;
+    }
+    if (marker == '?') {
+      questions_.push_back({number, {}, {}, {}});
+      join_words(questions_.back().text, rest);
+      continuing_ = true;
+      if (questions_.size() == static_cast<std::size_t>(issue::kQuizQuestions) + 1) {
+        d_.error(file_, number, "question 11: a quiz has exactly 10 questions");
+      }
+      return;
+    }
+    if (t.empty()) {
+      continuing_ = false;
+      if (questions_.empty() && !intro_.empty()) intro_.push_back({"", number});
+      return;
+    }
+    if (!marked) {
+      if (!questions_.empty()) {
+        if (continuing_ && questions_.back().answers.empty() && questions_.back().explanation.empty()) {
+          join_words(questions_.back().text, line);
+        } else {
+          d_.error(file_, number, "text between questions: start a question with '?', an explanatory line with '>', "
+                                  "answers with '-' or '*'");
+        }
+        return;
+      }
+      if (!intro_.empty() && !intro_.back().first.empty() && continuing_) {
+        join_words(intro_.back().first, line);
+      } else {
+        intro_.push_back({"", number});
+        join_words(intro_.back().first, line);
+      }
+      continuing_ = true;
+      return;
+    }
+    continuing_ = false;
+    if (questions_.empty()) {
+      d_.error(file_, number, std::string("'") + marker + "' before the first question ('? ...')");
+      return;
+    }
+    Question& q = questions_.back();
+    if (marker == '>') {
+      std::string e = rest;
+      if (!e.empty() && e[0] == ' ') e.erase(0, 1);
+      while (!e.empty() && (e.back() == ' ' || e.back() == '\t')) e.pop_back();
+      if (!q.answers.empty()) {
+        d_.error(file_, number, "explanatory lines go between the question and its answers");
+      } else if (static_cast<int>(e.size()) > kQuizQuestionWidth) {
+        d_.error(file_, number, "an explanatory line has " + std::to_string(e.size()) + " characters; at most " +
+                                    std::to_string(kQuizQuestionWidth) + " fit");
+      } else if (e.find('\t') != std::string::npos) {
+        d_.error(file_, number, "a tab in an explanatory line; use spaces");
+      } else {
+        q.explanation.push_back(e);
+      }
+      return;
+    }
+    Answer a{trim(rest), marker == '*', number};
+    if (a.text.empty()) d_.error(file_, number, "an empty answer");
+    if (static_cast<int>(a.text.size()) > kQuizAnswerWidth) {
+      d_.error(file_, number, "an answer has " + std::to_string(a.text.size()) + " characters; at most " +
+                                  std::to_string(kQuizAnswerWidth) + " fit");
+    }
+    q.answers.push_back(std::move(a));
+  }
+
+  bool finish() {
+    const std::size_t before = before_;
+    if (title_line_ == 0) d_.error(file_, 1, "the quiz needs a title ('title: ...')");
+    while (!intro_.empty() && intro_.back().first.empty()) intro_.pop_back();
+    if (questions_.size() < static_cast<std::size_t>(issue::kQuizQuestions)) {
+      d_.error(file_, questions_.empty() ? last_line_ : questions_.back().line,
+               "the quiz has " + std::to_string(questions_.size()) + " questions; it needs exactly 10");
+    }
+    for (std::size_t k = 0; k < questions_.size() && k < static_cast<std::size_t>(issue::kQuizQuestions); ++k) {
+      const Question& q = questions_[k];
+      const std::string name = "question " + std::to_string(k + 1);
+      if (q.text.empty()) d_.error(file_, q.line, name + " has no text");
+      if (q.answers.size() != 4) {
+        d_.error(file_, q.line, name + " has " + std::to_string(q.answers.size()) + " answers; each question has four");
+      }
+      const auto right = std::count_if(q.answers.begin(), q.answers.end(), [](const Answer& a) { return a.correct; });
+      if (right != 1) {
+        d_.error(file_, q.line, name + " marks " + std::to_string(right) +
+                                    " answers as correct ('*'); exactly one must be");
+      }
+      const int above = static_cast<int>(wrap(q.text, kQuizQuestionWidth).size() + q.explanation.size());
+      if (!q.text.empty() && above - 1 > issue::kQuizMaxHeight) {
+        d_.error(file_, q.line, name + " takes " + std::to_string(above) +
+                                    " lines of question and explanation; the results view has room for " +
+                                    std::to_string(issue::kQuizMaxHeight + 1));
+      }
+    }
+    if (d_.all().size() != before) return false;
+    page_lines_checked();
+    return d_.all().size() == before;
+  }
+
+  const std::string& file_;
+  Diagnostics& d_;
+  std::string title_;
+  int title_line_ = 0;
+  int last_line_ = 0;
+  std::size_t before_ = 0;
+  bool continuing_ = false;
+  std::vector<std::pair<std::string, int>> intro_;  // paragraphs ("" = an empty line) and their lines
+  std::vector<Question> questions_;
+};
+
+// The characters of page line `line` (1-based) from 1-based `column` on,
+// trailing blanks removed.
+std::string page_text(std::span<const std::uint8_t> page, int line, int column) {
+  std::string out;
+  for (int c = column; c <= 80; ++c) {
+    const std::uint8_t ch = page[static_cast<std::size_t>((line - 1) * 160 + (c - 1) * 2)];
+    out.push_back(static_cast<char>(ch == 0 ? ' ' : ch));
+  }
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+std::uint8_t page_attr(std::span<const std::uint8_t> page, int line, int column) {
+  return page[static_cast<std::size_t>((line - 1) * 160 + (column - 1) * 2 + 1)];
+}
+
+std::string utf8(const std::string& cp) {
+  return cp437::to_utf8(std::span(reinterpret_cast<const std::uint8_t*>(cp.data()), cp.size()));
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> compile_quiz(std::string_view utf8, const std::string& file,
+                                                      Diagnostics& diagnostics) {
+  QuizParser parser(file, diagnostics);
+  if (!parser.parse(utf8)) return std::nullopt;
+  return parser.lay_out();
+}
+
+bool quiz_source(std::span<const std::uint8_t> data, std::string& out, std::string& error) {
+  error = issue::quiz_problem(data);
+  if (!error.empty()) return false;
+  const issue::QuizHeader h = issue::decode_quiz_header(data.first<issue::kQuizHeaderBytes>());
+  const auto page = data.subspan(issue::kQuizHeaderBytes, static_cast<std::size_t>(h.lines) * 160);
+  out = "title: " + utf8(trim(page_text(page, std::min<int>(2, h.lines), 1))) + "\n";
+  // The introduction: from line 4 to the empty line before question 1.
+  const int first_question = h.box_line[1] - h.height[1] - 2;
+  std::string paragraph;
+  bool intro = false;
+  auto flush = [&] {
+    if (!paragraph.empty()) out += utf8(paragraph) + "\n";
+    paragraph.clear();
+  };
+  for (int line = 4; line <= first_question - 2; ++line) {
+    const std::string text = trim(page_text(page, line, 1));
+    if (!intro) out += "\n";
+    intro = true;
+    if (text.empty()) {
+      flush();
+      out += "\n";
+    } else {
+      join_words(paragraph, text);
+    }
+  }
+  flush();
+  for (int q = 1; q <= issue::kQuizQuestions; ++q) {
+    const int answer = h.box_line[static_cast<std::size_t>((q - 1) * 4 + 1)];
+    const int start = answer - h.height[static_cast<std::size_t>(q)] - 2;
+    std::string question;
+    std::vector<std::string> explanation;
+    for (int line = std::max(1, start); line <= answer - 2; ++line) {
+      const std::string text = page_text(page, line, kQuizQuestionColumn);
+      if (explanation.empty() && page_attr(page, line, kQuizQuestionColumn) == kQuestion) {
+        join_words(question, text);
+      } else {
+        explanation.push_back(text);
+      }
+    }
+    out += "\n? " + utf8(question) + "\n";
+    for (const std::string& e : explanation) out += (e.empty() ? ">" : "> " + utf8(e)) + "\n";
+    for (int k = 1; k <= 4; ++k) {
+      const int line = h.box_line[static_cast<std::size_t>((q - 1) * 4 + k)];
+      out += (k == h.correct[static_cast<std::size_t>(q)] ? "* " : "- ") +
+             utf8(trim(page_text(page, line, kQuizAnswerColumn))) + "\n";
+    }
+  }
+  return true;
+}
+
+std::string describe_quiz(std::span<const std::uint8_t> data) {
+  const std::string problem = issue::quiz_problem(data);
+  if (!problem.empty()) return "quiz header broken: " + problem + "\n";
+  const issue::QuizHeader h = issue::decode_quiz_header(data.first<issue::kQuizHeaderBytes>());
+  std::string out = "quiz: " + std::to_string(h.lines) + " lines, answer boxes in column " + std::to_string(h.column) + "\n";
+  for (int q = 1; q <= issue::kQuizQuestions; ++q) {
+    const auto qi = static_cast<std::size_t>(q);
+    std::string line = "question " + std::string(q < 10 ? " " : "") + std::to_string(q) + ": boxes on lines";
+    for (int k = 1; k <= 4; ++k) {
+      line += ' ';
+      line += std::to_string(h.box_line[static_cast<std::size_t>((q - 1) * 4 + k)]);
+    }
+    line += ", height " + std::to_string(h.height[qi]) + ", correct ";
+    line.push_back(static_cast<char>('A' + h.correct[qi] - 1));
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace builder
