@@ -27,7 +27,7 @@
 #include "quiz.h"
 #include "screen/palette.h"
 #include "settings/settings.h"
-#include "sound/player.h"
+#include "sound/rad_player.h"
 #include "support/headless.h"
 #include "support/issue_fixture.h"
 
