@@ -32,7 +32,11 @@ scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DLQG_WERROR=ON
 run_suite "tests (Release)" build-release
 
 scripts/build.sh build-asan -DLQG_SANITIZE=address -DLQG_BUILD_BENCHMARKS=OFF -DLQG_WERROR=ON
+# The tests open SDL's audio in-process too: the suppressions (libraries
+# outside the project only) hold for the test program as for the programs
+# it starts.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
   run_suite "tests (ASan+UBSan)" build-asan
 
 scripts/build.sh build-tsan -DLQG_SANITIZE=thread -DLQG_BUILD_BENCHMARKS=OFF -DLQG_WERROR=ON -- lqg_tests lqg-demo
