@@ -145,6 +145,13 @@ press Esc
 measure_window "platform demo" "≤ 3 %, ≤ 40 MB" "$build/lqg-demo" ""
 measure_window "reader, root menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_root" "Contents"
 measure_window "reader, open article" "≤ 3 %, ≤ 40 MB" "$build/LQG" "" "Welcome to the Lantern Quill Gazette"
+# The quiz (item 5 of the contents), waiting on its first answer box.
+measure_window "reader, quiz question" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
+press 5
+press Enter
+wait 2s
+press Down
+" "How well did you read the Gazette?"
 if mouse_issue; then
   measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents"
 else
