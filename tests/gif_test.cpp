@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "graphics/gif.h"
+#include "host/png.h"
+#include "support/issue_fixture.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "support/headless.h"
@@ -361,6 +363,73 @@ TEST(GifLzw, ConformanceCases) {
       ASSERT_TRUE(std::equal(entry, entry + 3, &rgba[4 * c]) && rgba[4 * c + 3] == 255) << "pixel " << i;
     }
   }
+}
+
+}  // namespace
+
+// --- End to end: the reader shows the pictures of an issue ---
+
+namespace {
+
+std::uint32_t screen_colour(const Bytes& file, std::uint8_t index) {
+  std::uint32_t rgb = 0;
+  for (int k = 0; k < 3; ++k) {
+    const unsigned six = file[13 + 3 * index + static_cast<unsigned>(k)] >> 2;
+    rgb = rgb << 8 | (six * 255 + 31) / 63;
+  }
+  return rgb;
+}
+
+bool frame_shows(const std::string& png, const Bytes& file, int width, int height) {
+  host::Frame frame;
+  std::string error;
+  if (!host::read_png(png, frame, &error) || frame.width != width || frame.height != height) return false;
+  const Bytes pixels = giflib_decode(file);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if ((frame.pixels[i] & 0xFFFFFF) != screen_colour(file, pixels[i])) return false;
+  }
+  return true;
+}
+
+// The title picture waits for a key; the picture on the root menu's first
+// item (opened by itself) flashes and the article comes after it.
+TEST(PictureReader, TitleWaitsForAKeyAndAnItemFlashesItsPicture) {
+  const Bytes title = encode(320, 200, 32, [](int i) { return static_cast<GifPixelType>((i % 320) / 10); });
+  const Bytes flash = encode(320, 240, 64, [](int i) { return static_cast<GifPixelType>((i / 320 + i % 320) % 64); });
+  const std::string manifest = R"(
+[issue]
+name = "Picture test issue"
+title_picture = "title.gif"
+
+[menus.root]
+page = "root.scr"
+first_row = 14
+left_column = 9
+left_width = 30
+left = [
+  { title = "Short", type = "article", file = "short.txt", picture = "flash.gif" },
+]
+)";
+  const test::BuiltIssue issue = test::build_issue({{"issue.toml", manifest},
+                                                    {"root.scr", test::menu_page(1, 0)},
+                                                    {"short.txt", test::numbered_article(10)},
+                                                    {"title.gif", std::string(title.begin(), title.end())},
+                                                    {"flash.gif", std::string(flash.begin(), flash.end())}});
+  ASSERT_FALSE(issue.path.empty()) << issue.output;
+  std::string script = "wait 4s\nsnap title\nwait 4s\nsnap still\npress Space\n";
+  for (int k = 0; k < 150; ++k) script += "wait 20ms\nsnap flash" + std::to_string(k) + "\n";
+  script += "wait 2s\nsnap article\npress Esc\nwait 2s\nsnap menu\npress Esc\nwait 2s\npress Esc\n";
+  const test::ProcessResult r = test::run_headless(issue.path, script);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(frame_shows(r.out_dir + "/title.png", title, 320, 200));
+  EXPECT_TRUE(frame_shows(r.out_dir + "/still.png", title, 320, 200)) << "the title picture did not wait";
+  bool flashed = false;
+  for (int k = 0; k < 150 && !flashed; ++k) {
+    flashed = frame_shows(r.out_dir + "/flash" + std::to_string(k) + ".png", flash, 320, 240);
+  }
+  EXPECT_TRUE(flashed);
+  EXPECT_NE(test::read_file(r.out_dir + "/article.txt").find("Line 001"), std::string::npos);
+  EXPECT_NE(test::read_file(r.out_dir + "/menu.txt").find("1 left item"), std::string::npos);
 }
 
 }  // namespace
