@@ -429,7 +429,8 @@ left = [
   }
   EXPECT_TRUE(flashed);
   EXPECT_NE(test::read_file(r.out_dir + "/article.txt").find("Line 001"), std::string::npos);
-  EXPECT_NE(test::read_file(r.out_dir + "/menu.txt").find("1 left item"), std::string::npos);
+  EXPECT_NE(test::read_file(r.out_dir + "/menu.txt").find("1 LEFT ITEM"), std::string::npos)
+      << test::read_file(r.out_dir + "/menu.txt");
 }
 
 }  // namespace
