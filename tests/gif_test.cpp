@@ -88,7 +88,7 @@ Bytes giflib_decode(const Bytes& file) {
 bool read_memory(void* context, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done) {
   auto& r = *static_cast<MemoryReader*>(context);
   const std::size_t k = std::min<std::size_t>(count, r.bytes->size() - r.at);
-  std::memcpy(buffer, r.bytes->data() + r.at, k);
+  if (k != 0) std::memcpy(buffer, r.bytes->data() + r.at, k);
   r.at += k;
   done = static_cast<std::uint16_t>(k);
   return true;

@@ -404,7 +404,7 @@ struct SpanReader {
 bool span_read(void* context, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done) {
   auto& r = *static_cast<SpanReader*>(context);
   const std::size_t n = std::min<std::size_t>(count, r.bytes.size() - r.at);
-  std::memcpy(buffer, r.bytes.data() + r.at, n);
+  if (n != 0) std::memcpy(buffer, r.bytes.data() + r.at, n);
   r.at += n;
   done = static_cast<std::uint16_t>(n);
   return true;
