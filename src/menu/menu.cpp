@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/picture.h"
 #include "input/keys.h"
 #include "input/mouse.h"
 #include "issue/container.h"
@@ -64,6 +65,12 @@ void remove_highlight(const MenuRecord& r, int s) {
 
 void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
   const std::int16_t type = record.type[i];
+  if (record.picture[i] != 0 && type != kLocked) {
+    graphics::flash_picture(record.picture[i]);
+    text::set_text_mode();
+    text::restore_text_screen();
+    text::blank_palette();
+  }
   switch (type) {
     case kSubmenu: {
       MenuRecord sub;

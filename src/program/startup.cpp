@@ -6,6 +6,7 @@
 #include "codepage/cp437.h"
 #include "data/issue_directory.h"
 #include "embedded/lqg_data_embedded.h"
+#include "graphics/picture.h"
 #include "input/handlers.h"
 #include "input/mouse.h"
 #include "issue/container.h"
@@ -112,6 +113,7 @@ void start_up_unit() {
 }  // namespace
 
 int program_main() {
+  graphics::read_crtc_port();
   load_directory();
   start_up_unit();
 
@@ -120,6 +122,10 @@ int program_main() {
   options::load_settings();
   sound::select_tune(sound::kTuneIndexSetting);
   sound::play_effect(10);
+  // The title picture stays until a key or a click; an issue without one
+  // goes straight on.
+  const std::int32_t title = directory.well_known[kTitlePicture];
+  if (title != 0) graphics::show_picture(title);
   text::set_text_mode();
   text::restore_text_screen();
   input::initialise_mouse();

@@ -1,0 +1,485 @@
+// Decode GIF: header and colour table from the first block read, then the
+// image data compacted block by block into the stream area and expanded
+// through the prefix and suffix tables onto the output stack, one string at
+// a time, into video memory.
+//
+// Broken files never write outside the tables, the stack or video memory:
+// a code beyond the next free code, a string longer than the output stack
+// or data that ends while pixels are still missing stop the decode with
+// result 4; pixels beyond the picture's size are dropped; a full table
+// (4,096 codes) without a clear code stays as it is and decoding goes on;
+// a data stream that does not begin with a clear code decodes as if it did.
+#include "graphics/gif.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "screen/display.h"
+
+namespace graphics {
+
+text::Palette picture_palette{};
+
+namespace {
+
+constexpr std::size_t kStreamStart = kReadAreaBytes;
+constexpr int kMaxCodes = 4096;
+constexpr std::size_t kStackBytes = 1026;
+
+// Decoder state kept in static storage, as the tables are large.
+struct Tables {
+  std::array<std::uint16_t, kMaxCodes> prefix;
+  std::array<std::uint8_t, kMaxCodes> suffix;
+  std::array<std::uint8_t, kStackBytes> stack;
+};
+Tables tables;
+
+// --- The byte stream: read area, compaction, stream area ---
+
+class Stream {
+ public:
+  Stream(const GifSource& source, std::uint8_t* work) : source_(source), buf_(work) {}
+
+  // Step 1: the first block read into the read area.
+  void start() {
+    pos_ = 0;
+    fill_ = read_block();
+  }
+
+  // Header bytes, taken from the read area. Past the bytes read, the file
+  // ended early: 0 and the error flag.
+  std::uint8_t header_byte() {
+    if (pos_ >= fill_) {
+      io_error = true;
+      return 0;
+    }
+    return buf_[pos_++];
+  }
+  std::uint16_t header_word() {
+    const std::uint8_t lo = header_byte();
+    return static_cast<std::uint16_t>(lo | header_byte() << 8);
+  }
+
+  // Step 11: from here on bytes come from the stream area.
+  void begin_data() {
+    compact();
+    while (count_ == 0 && !exhausted_) refill();
+  }
+
+  // The next image data byte; when the data has ended, 0 and `missing`
+  // counts it (the bit window reads ahead, so that is not an error yet).
+  std::uint8_t data_byte() {
+    if (count_ == 0) {
+      ++missing;
+      return 0;
+    }
+    const std::uint8_t b = buf_[pos_++];
+    if (--count_ == 0) {
+      do refill();
+      while (count_ == 0 && !exhausted_);
+    }
+    return b;
+  }
+
+  bool io_error = false;
+  int missing = 0;
+
+ private:
+  std::uint16_t read_block() {
+    std::uint16_t done = 0;
+    if (!source_.read(source_.context, buf_, static_cast<std::uint16_t>(kReadAreaBytes), done)) io_error = true;
+    return std::min<std::uint16_t>(done, static_cast<std::uint16_t>(kReadAreaBytes));
+  }
+
+  // Step 12.
+  void refill() {
+    fill_ = read_block();
+    pos_ = 0;
+    if (fill_ == 0) {
+      exhausted_ = true;
+      return;
+    }
+    compact();
+  }
+
+  // Copies the rest of the read area into the stream area without the
+  // sub-block length bytes; a sub-block cut by the end of the read area
+  // continues after the next read.
+  void compact() {
+    std::size_t out = kStreamStart;
+    std::size_t n = pending_;
+    pending_ = 0;
+    for (;;) {
+      if (n != 0) {
+        const std::size_t take = std::min<std::size_t>(n, fill_ - pos_);
+        std::memcpy(buf_ + out, buf_ + pos_, take);
+        out += take;
+        pos_ += take;
+        pending_ = n - take;
+        n = 0;
+      }
+      if (pos_ >= fill_) break;
+      n = buf_[pos_++];
+    }
+    count_ = out - kStreamStart;
+    pos_ = kStreamStart;
+  }
+
+  GifSource source_;
+  std::uint8_t* buf_;
+  std::size_t pos_ = 0;
+  std::size_t fill_ = 0;
+  std::size_t count_ = 0;
+  std::size_t pending_ = 0;
+  bool exhausted_ = false;
+};
+
+// --- Outputs ---
+
+// A run of bytes: mode 13h and, through the 64 KB window, mode 101h.
+struct LinearOutput {
+  std::uint8_t* window = video::graphics_window();
+  std::uint32_t offset = 0;  // 0..65535
+  std::uint16_t window_position = 0;
+
+  // `n` pixels, last pushed first.
+  void put_reversed(const std::uint8_t* top, std::size_t n) {
+    while (n != 0) {
+      const std::size_t room = 65536 - offset;
+      const std::size_t take = std::min(n, room);
+      std::uint8_t* to = window + offset;
+      for (std::size_t i = 0; i < take; ++i) to[i] = *--top;
+      n -= take;
+      offset += static_cast<std::uint32_t>(take);
+      if (offset == 65536) {
+        offset = 0;
+        ++window_position;
+        video::vesa_set_window(0, window_position);
+        window = video::graphics_window();
+      }
+    }
+  }
+};
+
+// The planar 320x240 mode: four pixels a byte column, one plane each,
+// 80 columns of a 128-byte row.
+struct PlanarOutput {
+  std::uint16_t offset = 0;
+  int plane = 0;
+  int column = 80;
+
+  void put_reversed(const std::uint8_t* top, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      machine::outp(0x3C4, 0x02);
+      machine::outp(0x3C5, static_cast<std::uint8_t>(1 << plane));
+      video::store_planar(offset, *--top);
+      plane = (plane + 1) & 3;
+      if (plane == 0) {
+        ++offset;
+        if (--column == 0) {
+          column = 80;
+          offset = static_cast<std::uint16_t>(offset + 48);
+        }
+      }
+    }
+  }
+};
+
+// Collects pixels into a span, for the LZW stage on its own.
+struct SpanOutput {
+  std::span<std::uint8_t> pixels;
+  std::size_t at = 0;
+  void put_reversed(const std::uint8_t* top, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) pixels[at++] = *--top;
+  }
+};
+
+// --- The LZW stage ---
+
+struct Lzw {
+  int min_code_size = 0;
+  std::uint32_t remaining = 0;  // pixels still to be drawn
+  std::uint64_t produced = 0;   // pixels the data produced
+  bool broken = false;
+
+  template <typename Output>
+  void decode(Stream& in, Output& out) {
+    const unsigned clear = 1u << min_code_size;
+    const unsigned end = clear + 1;
+    const unsigned first_free = clear + 2;
+    const unsigned initial_size = static_cast<unsigned>(min_code_size) + 1;
+    unsigned size = initial_size;
+    unsigned limit = 1u << size;
+    unsigned mask = limit - 1;
+    unsigned next_free = first_free;
+    unsigned old_code = 0;
+    std::uint8_t first_pixel = 0;
+    bool need_first = true;  // after a clear code, and at the start
+    std::uint32_t window = 0;
+    unsigned bit = 24;
+    std::uint8_t* const stack = tables.stack.data();
+
+    auto emit = [&](const std::uint8_t* top, std::size_t n) {
+      produced += n;
+      const std::size_t shown = std::min<std::size_t>(n, remaining);
+      if (shown == 0) return;
+      // Only the first `shown` pixels of the string are drawn: they sit at
+      // the top of the stack.
+      out.put_reversed(top, shown);
+      remaining -= static_cast<std::uint32_t>(shown);
+    };
+
+    for (;;) {
+      // Fetching a code: the bit window holds the next three stream bytes.
+      const unsigned k = bit >> 3;
+      if (k == 1) {
+        window = (window >> 8) | static_cast<std::uint32_t>(in.data_byte()) << 16;
+      } else if (k == 2) {
+        window >>= 16;
+        window |= static_cast<std::uint32_t>(in.data_byte()) << 8;
+        window |= static_cast<std::uint32_t>(in.data_byte()) << 16;
+      } else if (k >= 3) {
+        window = in.data_byte();
+        window |= static_cast<std::uint32_t>(in.data_byte()) << 8;
+        window |= static_cast<std::uint32_t>(in.data_byte()) << 16;
+      }
+      bit &= 7;
+      const unsigned code = (window >> bit) & mask;
+      // The code's bits must lie in bytes the data really holds.
+      if (in.missing > 0 && bit + size > 24u - 8u * static_cast<unsigned>(std::min(in.missing, 3))) {
+        if (remaining != 0) broken = true;
+        return;
+      }
+      bit += size;
+      if (in.io_error) return;
+      if (code == end) return;
+      if (code == clear) {
+        size = initial_size;
+        limit = 1u << size;
+        mask = limit - 1;
+        next_free = first_free;
+        need_first = true;
+        continue;
+      }
+      if (need_first) {
+        // The first code after a clear code is a single pixel.
+        if (code >= clear) {
+          broken = true;
+          return;
+        }
+        need_first = false;
+        old_code = code;
+        first_pixel = static_cast<std::uint8_t>(code);
+        emit(&first_pixel + 1, 1);
+        continue;
+      }
+      const unsigned incoming = code;
+      std::uint8_t* top = stack;
+      unsigned c = code;
+      if (c >= next_free) {
+        if (c > next_free) {  // a code that is not defined yet
+          broken = true;
+          return;
+        }
+        *top++ = first_pixel;
+        c = old_code;
+      }
+      while (c >= clear) {
+        if (top == stack + kStackBytes - 1) {
+          broken = true;
+          return;
+        }
+        *top++ = tables.suffix[c];
+        c = tables.prefix[c];
+      }
+      first_pixel = static_cast<std::uint8_t>(c);
+      *top++ = first_pixel;
+      emit(top, static_cast<std::size_t>(top - stack));
+      if (next_free < kMaxCodes) {
+        tables.suffix[next_free] = first_pixel;
+        tables.prefix[next_free] = static_cast<std::uint16_t>(old_code);
+        ++next_free;
+        if (next_free >= limit && size < 12) {
+          ++size;
+          limit <<= 1;
+          mask = limit - 1;
+        }
+      }
+      old_code = incoming;
+    }
+  }
+};
+
+// --- Modes ---
+
+void clear_planar_memory() {
+  machine::outp(0x3C4, 0x02);
+  machine::outp(0x3C5, 0x0F);
+  for (std::uint32_t offset = 0; offset < 65536; ++offset) video::store_planar(static_cast<std::uint16_t>(offset), 0);
+}
+
+void write_crtc(std::uint8_t index, std::uint8_t value) {
+  machine::outp(0x3D4, index);
+  machine::outp(0x3D5, value);
+}
+
+void set_planar_mode() {
+  video::set_mode(video::kModeGraphics);
+  machine::outp(0x3C4, 0x04);
+  machine::outp(0x3C5, 0x06);  // chain 4 off
+  machine::outp(0x3C4, 0x00);
+  machine::outp(0x3C5, 0x01);  // synchronous reset
+  machine::outp(0x3C2, 0xE3);  // 480-line timing, negative syncs
+  machine::outp(0x3C4, 0x00);
+  machine::outp(0x3C5, 0x03);  // restart
+  machine::outp(0x3D4, 0x11);
+  write_crtc(0x11, static_cast<std::uint8_t>(machine::inp(0x3D5) & 0x7F));  // unlock registers 0..7
+  static constexpr std::uint8_t kTiming[][2] = {
+      {0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x41}, {0x10, 0xEA}, {0x11, 0xAC},
+      {0x12, 0xDF}, {0x14, 0x00}, {0x15, 0xE7}, {0x16, 0x06}, {0x17, 0xE3},
+  };
+  for (const auto& pair : kTiming) write_crtc(pair[0], pair[1]);
+  write_crtc(0x13, 0x40);  // 128 bytes a row in each plane
+  clear_planar_memory();
+}
+
+bool mode_listed(const std::array<std::uint8_t, 256>& info, std::uint16_t mode) {
+  // The far pointer at byte 14; the list stands in the block (segment 0).
+  const std::uint16_t list = static_cast<std::uint16_t>(info[14] | info[15] << 8);
+  const std::uint16_t segment = static_cast<std::uint16_t>(info[16] | info[17] << 8);
+  if (segment != 0) return false;
+  for (std::size_t at = list; at + 1 < info.size(); at += 2) {
+    const std::uint16_t m = static_cast<std::uint16_t>(info[at] | info[at + 1] << 8);
+    if (m == 0xFFFF) return false;
+    if (m == mode) return true;
+  }
+  return false;
+}
+
+// Select picture mode: 0, or the result 2 or 3. `planar` tells the layout.
+std::uint8_t select_picture_mode(std::uint16_t width, std::uint16_t height, bool& planar) {
+  planar = false;
+  if (width == 320 && height == 200) {
+    video::set_mode(video::kModeGraphics);
+    return kGifDrawn;
+  }
+  if (width == 320 && height == 240) {
+    planar = true;
+    set_planar_mode();
+    return kGifDrawn;
+  }
+  if (width == 640 && height == 480) {
+    std::array<std::uint8_t, 256> info{};
+    if (video::vesa_controller_info(info) != 0x004F) return kGifNoVesa;
+    if (!mode_listed(info, video::kVesaMode640x480)) return kGifNoVesa;
+    if (video::vesa_set_mode(video::kVesaMode640x480) != 0x004F) return kGifNoVesa;
+    if (video::vesa_set_window(0, 0) != 0x004F) return kGifNoVesa;
+    return kGifDrawn;
+  }
+  return kGifBadSize;
+}
+
+// All 256 entries after the start of a vertical retrace.
+void load_dac(const std::uint8_t* colours) {
+  text::wait_vertical_retrace();
+  machine::outp(0x3C8, 0);
+  for (std::size_t i = 0; i < 768; ++i) machine::outp(0x3C9, colours[i]);
+}
+
+bool file_read(void* context, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done) {
+  auto& file = *static_cast<dos::File*>(context);
+  done = 0;
+  const bool ok = dos::read(file, buffer, count, &done);
+  return dos::io_result() == 0 && ok;
+}
+
+// Reads sub-blocks out of a span, for decode_lzw.
+struct SpanReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+bool span_read(void* context, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done) {
+  auto& r = *static_cast<SpanReader*>(context);
+  const std::size_t n = std::min<std::size_t>(count, r.bytes.size() - r.at);
+  if (n != 0) std::memcpy(buffer, r.bytes.data() + r.at, n);
+  r.at += n;
+  done = static_cast<std::uint16_t>(n);
+  return true;
+}
+
+}  // namespace
+
+std::uint8_t decode_gif(dos::File& file, std::uint8_t* work, std::uint8_t palette_mode) {
+  return decode_gif(GifSource{&file_read, &file}, work, palette_mode);
+}
+
+std::uint8_t decode_gif(const GifSource& source, std::uint8_t* work, std::uint8_t palette_mode) {
+  Stream in(source, work);
+  in.start();
+
+  char signature[6];
+  for (char& c : signature) c = static_cast<char>(in.header_byte());
+  if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0) return kGifNotSupported;
+  in.header_word();  // logical screen width and height
+  in.header_word();
+  const std::uint8_t packed = in.header_byte();
+  if ((packed & 0x80) == 0) return kGifNotSupported;
+  const unsigned colour_count = 2u << (packed & 7);
+  in.header_byte();  // background colour, aspect ratio
+  in.header_byte();
+  for (unsigned i = 0; i < colour_count * 3; ++i) picture_palette[i] = static_cast<std::uint8_t>(in.header_byte() >> 2);
+  in.header_byte();  // image separator (not examined)
+  in.header_word();  // left, top
+  in.header_word();
+  const std::uint16_t width = in.header_word();
+  const std::uint16_t height = in.header_word();
+  if (width > 640 || height > 480) return kGifBadSize;
+  const std::uint8_t image_packed = in.header_byte();
+  if ((image_packed & 0x40) != 0) return kGifNotSupported;
+  const int min_code_size = in.header_byte();
+  if (in.io_error) return kGifReadError;  // the file ended inside the header
+  if (min_code_size < 1 || min_code_size > 11) return kGifNotSupported;
+
+  bool planar = false;
+  const std::uint8_t mode = select_picture_mode(width, height, planar);
+  if (mode != kGifDrawn) return mode;
+
+  static constexpr std::array<std::uint8_t, 768> kBlack{};
+  load_dac(palette_mode == kPaletteBefore ? picture_palette.data() : kBlack.data());
+
+  in.begin_data();
+  Lzw lzw;
+  lzw.min_code_size = min_code_size;
+  lzw.remaining = static_cast<std::uint32_t>(width) * height;
+  if (planar) {
+    PlanarOutput out;
+    lzw.decode(in, out);
+  } else {
+    LinearOutput out;
+    lzw.decode(in, out);
+  }
+
+  if (palette_mode == kPaletteAfter) load_dac(picture_palette.data());
+  return in.io_error || lzw.broken ? kGifReadError : kGifDrawn;
+}
+
+long decode_lzw(std::span<const std::uint8_t> blocks, int min_code_size, std::span<std::uint8_t> pixels) {
+  if (min_code_size < 1 || min_code_size > 11) return -1;
+  static std::array<std::uint8_t, kGifWorkBytes> work;
+  SpanReader reader{blocks};
+  Stream in(GifSource{&span_read, &reader}, work.data());
+  in.start();
+  in.begin_data();
+  Lzw lzw;
+  lzw.min_code_size = min_code_size;
+  lzw.remaining = static_cast<std::uint32_t>(pixels.size());
+  SpanOutput out{pixels};
+  lzw.decode(in, out);
+  if (in.io_error || lzw.broken) return -1;
+  return static_cast<long>(lzw.produced);
+}
+
+}  // namespace graphics

@@ -1,0 +1,436 @@
+// The GIF decoder against giflib: generated pictures of the three sizes
+// decoded into video memory in the linear and planar layouts, the result
+// codes, a real picture, and the LZW stage on a conformance suite.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/gif.h"
+#include "host/png.h"
+#include "support/issue_fixture.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "support/headless.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// --- giflib as encoder and oracle ---
+
+int write_to_vector(GifFileType* gif, const GifByteType* data, int n) {
+  auto& out = *static_cast<Bytes*>(gif->UserData);
+  out.insert(out.end(), data, data + n);
+  return n;
+}
+
+// A picture encoded by giflib: `colours` table entries (a power of two),
+// pixels from `pixel(i)`.
+template <typename F>
+Bytes encode(int width, int height, int colours, F pixel) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, &write_to_vector, &error);
+  std::vector<GifColorType> table(static_cast<std::size_t>(colours));
+  for (int i = 0; i < colours; ++i) {
+    table[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(i * 7), static_cast<GifByteType>(255 - i),
+                                          static_cast<GifByteType>(i * 3 + 1)};
+  }
+  ColorMapObject* map = GifMakeMapObject(colours, table.data());
+  EGifPutScreenDesc(gif, width, height, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) line[static_cast<std::size_t>(x)] = pixel(y * width + x);
+    EGifPutLine(gif, line.data(), width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+struct MemoryReader {
+  const Bytes* bytes;
+  std::size_t at = 0;
+};
+
+int read_from_vector(GifFileType* gif, GifByteType* data, int n) {
+  auto& r = *static_cast<MemoryReader*>(gif->UserData);
+  const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), r.bytes->size() - r.at);
+  std::memcpy(data, r.bytes->data() + r.at, k);
+  r.at += k;
+  return static_cast<int>(k);
+}
+
+// giflib's decode: the colour indices of the first image.
+Bytes giflib_decode(const Bytes& file) {
+  MemoryReader r{&file};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&r, &read_from_vector, &error);
+  EXPECT_NE(gif, nullptr);
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+  const SavedImage& image = gif->SavedImages[0];
+  Bytes pixels(image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
+  DGifCloseFile(gif, &error);
+  return pixels;
+}
+
+// --- The decoder on the emulated machine ---
+
+bool read_memory(void* context, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done) {
+  auto& r = *static_cast<MemoryReader*>(context);
+  const std::size_t k = std::min<std::size_t>(count, r.bytes->size() - r.at);
+  if (k != 0) std::memcpy(buffer, r.bytes->data() + r.at, k);
+  r.at += k;
+  done = static_cast<std::uint16_t>(k);
+  return true;
+}
+
+std::uint8_t decode(const Bytes& file, std::uint8_t palette_mode = graphics::kPaletteLater) {
+  static std::array<std::uint8_t, graphics::kGifWorkBytes> work;
+  MemoryReader r{&file};
+  return graphics::decode_gif(graphics::GifSource{&read_memory, &r}, work.data(), palette_mode);
+}
+
+// What the screen holds, row by row, in the layout of the picture's mode.
+Bytes screen_pixels(int width, int height) {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(width * height));
+  if (width == 320 && height == 240) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        out.push_back(video::plane_byte(x & 3, static_cast<std::uint16_t>(y * 128 + x / 4)));
+      }
+    }
+  } else if (width == 640) {
+    for (std::uint16_t w = 0; w < 5; ++w) {
+      video::vesa_set_window(0, w);
+      const std::uint8_t* window = video::graphics_window();
+      const std::size_t n = std::min<std::size_t>(65536, 307200 - w * 65536u);
+      out.insert(out.end(), window, window + n);
+    }
+  } else {
+    const std::uint8_t* window = video::graphics_window();
+    out.assign(window, window + width * height);
+  }
+  return out;
+}
+
+std::uint8_t video_mode() { return machine::bios_data()[0x49]; }
+
+class GifTest : public ::testing::Test {
+ protected:
+  test::HeadlessMachine machine_;
+};
+
+// Generated pictures of every size, table sizes 2..256 (minimum code sizes
+// 2..8), smooth and noisy content: noise fills the table so that the
+// encoder sends clear codes, and the larger files cross several reads, with
+// sub-blocks cut by the end of a read.
+TEST_F(GifTest, DecodesLikeGiflibInEveryLayout) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{320, 200}, {320, 240}, {640, 480}};
+  std::mt19937 random(1994);
+  for (int bits = 1; bits <= 8; ++bits) {
+    const int colours = 1 << bits;
+    for (const Size size : sizes) {
+      for (const bool noisy : {false, true}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " colours " << colours
+                                        << (noisy ? " noise" : " bands"));
+        const int w = size.width;
+        const Bytes file = encode(w, size.height, colours, [&](int i) {
+          if (noisy) return static_cast<GifPixelType>(random() % static_cast<unsigned>(colours));
+          return static_cast<GifPixelType>(((i % w) / 7 + (i / w) / 5) % colours);
+        });
+        ASSERT_EQ(decode(file), graphics::kGifDrawn);
+        EXPECT_EQ(screen_pixels(w, size.height), giflib_decode(file));
+      }
+    }
+  }
+}
+
+// Pixel i at offset i: the 65,536th pixel ends window 0 and the next one
+// starts window 1.
+TEST_F(GifTest, VesaWindowMovesAfterEvery64Kilobytes) {
+  const Bytes file = encode(640, 480, 256, [](int i) { return static_cast<GifPixelType>((i >> 8) ^ i); });
+  ASSERT_EQ(decode(file), graphics::kGifDrawn);
+  video::vesa_set_window(0, 0);
+  EXPECT_EQ(video::graphics_window()[65535], static_cast<std::uint8_t>((65535 >> 8) ^ 65535));
+  video::vesa_set_window(0, 1);
+  EXPECT_EQ(video::graphics_window()[0], static_cast<std::uint8_t>((65536 >> 8) ^ 65536));
+}
+
+TEST_F(GifTest, PaletteEntriesBeyondTheTableKeepTheirValues) {
+  graphics::picture_palette.fill(0x2A);
+  const Bytes file = encode(320, 200, 16, [](int i) { return static_cast<GifPixelType>(i % 16); });
+  ASSERT_EQ(decode(file), graphics::kGifDrawn);
+  for (std::size_t i = 0; i < 768; ++i) {
+    const std::uint8_t expected = i < 48 ? static_cast<std::uint8_t>(file[13 + i] >> 2) : 0x2A;
+    ASSERT_EQ(graphics::picture_palette[i], expected) << "byte " << i;
+  }
+}
+
+// The header checks, each before the mode is touched.
+TEST_F(GifTest, ResultCodes) {
+  auto make = [](int w, int h) { return encode(w, h, 4, [](int i) { return static_cast<GifPixelType>(i & 3); }); };
+  const std::size_t descriptor = 13 + 4 * 3;  // the image separator
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::uint8_t result;
+  };
+  std::vector<Case> cases;
+  Bytes gif89 = make(320, 200);
+  std::memcpy(gif89.data(), "GIF89a", 6);
+  cases.push_back({"GIF89a", gif89, graphics::kGifDrawn});
+  Bytes wrong = make(320, 200);
+  std::memcpy(wrong.data(), "GIF88a", 6);
+  cases.push_back({"other signature", wrong, graphics::kGifNotSupported});
+  cases.push_back({"640x200", make(640, 200), graphics::kGifBadSize});
+  cases.push_back({"320x480", make(320, 480), graphics::kGifBadSize});
+  cases.push_back({"641 wide", make(641, 2), graphics::kGifBadSize});
+  cases.push_back({"40x40", make(40, 40), graphics::kGifBadSize});
+  Bytes interlaced = make(320, 200);
+  interlaced[descriptor + 9] |= 0x40;
+  cases.push_back({"interlaced", interlaced, graphics::kGifNotSupported});
+  Bytes no_table = make(320, 200);
+  no_table[10] &= 0x7F;
+  cases.push_back({"no global colour table", no_table, graphics::kGifNotSupported});
+  Bytes truncated = make(320, 240);
+  truncated.resize(truncated.size() / 2);
+  cases.push_back({"truncated data", truncated, graphics::kGifReadError});
+  Bytes header_only = make(320, 200);
+  header_only.resize(20);
+  cases.push_back({"truncated colour table", header_only, graphics::kGifReadError});
+  Bytes empty;
+  cases.push_back({"empty file", empty, graphics::kGifNotSupported});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    video::set_mode(video::kModeText);
+    EXPECT_EQ(decode(c.file), c.result);
+    if (c.result == graphics::kGifNotSupported || c.result == graphics::kGifBadSize) {
+      EXPECT_EQ(video_mode(), video::kModeText) << "the mode was touched";
+    }
+  }
+}
+
+// A code beyond the next free code, and a data stream without a leading
+// clear code, written by hand (code size 3, clear 4, end 5).
+TEST_F(GifTest, BrokenAndClearlessDataStreams) {
+  // Codes, 3 bits each, least significant bit first.
+  auto pack = [](std::initializer_list<unsigned> codes) {
+    Bytes data;
+    unsigned acc = 0, bits = 0;
+    for (unsigned c : codes) {
+      acc |= c << bits;
+      bits += 3;
+      while (bits >= 8) {
+        data.push_back(static_cast<std::uint8_t>(acc));
+        acc >>= 8;
+        bits -= 8;
+      }
+    }
+    if (bits) data.push_back(static_cast<std::uint8_t>(acc));
+    Bytes blocks(data.size() + 2, 0);
+    blocks[0] = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), blocks.begin() + 1);
+    return blocks;
+  };
+  std::array<std::uint8_t, 4> px{};
+  EXPECT_EQ(graphics::decode_lzw(pack({4, 1, 6, 5}), 2, px), 3);  // 6 = next free: 1, 1 1
+  EXPECT_EQ(px, (std::array<std::uint8_t, 4>{1, 1, 1, 0}));
+  EXPECT_EQ(graphics::decode_lzw(pack({2, 3, 6, 5}), 2, px), 4);  // no clear code first
+  EXPECT_EQ(px, (std::array<std::uint8_t, 4>{2, 3, 2, 3}));
+  EXPECT_EQ(graphics::decode_lzw(pack({4, 1, 7, 5}), 2, px), -1);  // 7 is not defined yet
+  EXPECT_EQ(graphics::decode_lzw(pack({4, 6, 5}), 2, px), -1);     // a string first after a clear
+}
+
+// --- Files from outside the project ---
+
+const std::filesystem::path kFixtures = std::filesystem::path(LQG_FIXTURES_DIR) / "gif";
+
+Bytes read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(GifTest, RealPictureDecodesToItsColours) {
+  if (!std::filesystem::exists(kFixtures / "porsche.gif")) GTEST_SKIP() << "no fixtures";
+  const Bytes file = read_bytes(kFixtures / "porsche.gif");
+  const Bytes rgb = read_bytes(kFixtures / "porsche.rgb");
+  ASSERT_EQ(decode(file, graphics::kPaletteBefore), graphics::kGifDrawn);
+  EXPECT_EQ(video_mode(), video::kModeGraphics);
+  const Bytes pixels = screen_pixels(320, 200);
+  ASSERT_EQ(rgb.size(), pixels.size() * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const std::uint8_t* entry = &file[13 + 3 * pixels[i]];
+    ASSERT_TRUE(std::equal(entry, entry + 3, &rgb[3 * i])) << "pixel " << i;
+  }
+  EXPECT_EQ(decode(read_bytes(kFixtures / "solid2.gif")), graphics::kGifBadSize);
+  EXPECT_EQ(decode(read_bytes(kFixtures / "treescap-interlaced.gif")), graphics::kGifNotSupported);
+}
+
+// The conformance suite's single-image cases, through the LZW stage: the
+// image data is found by walking the blocks, as a full decoder would.
+TEST(GifLzw, ConformanceCases) {
+  const auto dir = kFixtures / "lzw-cases";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no fixtures";
+  const char* names[] = {"depth1", "depth2", "depth3", "depth4", "depth5", "depth6", "depth7", "depth8",
+                         "four-colors", "all-reds", "all-greens", "all-blues", "local-color-table",
+                         "missing-pixels", "extra-pixels", "extra-data", "no-clear", "no-eoi",
+                         "no-clear-and-eoi", "many-clears", "double-clears", "invalid-code", "invalid-colors",
+                         "4095-codes-clear", "4095-codes", "255-codes", "large-codes", "max-codes",
+                         "overflow-codes", "overflow-codes-max"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const Bytes gif = read_bytes(dir / (std::string(name) + ".gif"));
+    std::ifstream conf_in(dir / (std::string(name) + ".conf"));
+    std::stringstream conf_text;
+    conf_text << conf_in.rdbuf();
+    const std::string conf = conf_text.str();
+    const bool must_fail = conf.find("frames = \n") != std::string::npos ||
+                           conf.find("frames =\n") != std::string::npos;
+    std::string rgba_name;
+    if (const auto at = conf.find("pixels = "); at != std::string::npos) {
+      rgba_name = conf.substr(at + 9, conf.find('\n', at) - at - 9);
+    }
+
+    ASSERT_GE(gif.size(), 13u);
+    const int canvas_w = gif[6] | gif[7] << 8;
+    const int canvas_h = gif[8] | gif[9] << 8;
+    std::size_t at = 13;
+    const std::uint8_t* table = nullptr;
+    int table_size = 0;
+    if (gif[10] & 0x80) {
+      table = &gif[at];
+      table_size = 2 << (gif[10] & 7);
+      at += 3u * static_cast<unsigned>(table_size);
+    }
+    while (at < gif.size() && gif[at] == 0x21) {  // extensions
+      at += 2;
+      while (at < gif.size() && gif[at] != 0) at += gif[at] + 1u;
+      ++at;
+    }
+    ASSERT_LT(at + 10, gif.size());
+    ASSERT_EQ(gif[at], 0x2C);
+    const int left = gif[at + 1] | gif[at + 2] << 8;
+    const int top = gif[at + 3] | gif[at + 4] << 8;
+    const int w = gif[at + 5] | gif[at + 6] << 8;
+    const int h = gif[at + 7] | gif[at + 8] << 8;
+    const std::uint8_t packed = gif[at + 9];
+    at += 10;
+    if (packed & 0x80) {
+      table = &gif[at];
+      table_size = 2 << (packed & 7);
+      at += 3u * static_cast<unsigned>(table_size);
+    }
+    ASSERT_LE(left + w, canvas_w);
+    ASSERT_LE(top + h, canvas_h);
+    const int min_code_size = gif[at++];
+    Bytes pixels(static_cast<std::size_t>(w * h));
+    const long produced =
+        graphics::decode_lzw(std::span<const std::uint8_t>(gif).subspan(at), min_code_size, pixels);
+    bool ok = produced >= 0;
+    if (ok) {
+      for (long i = 0; i < std::min<long>(produced, w * h); ++i) ok = ok && pixels[static_cast<std::size_t>(i)] < table_size;
+    }
+    if (must_fail) {
+      EXPECT_FALSE(ok);
+      continue;
+    }
+    ASSERT_TRUE(ok) << "produced " << produced << " of " << w * h << ", table " << table_size;
+    const Bytes rgba = read_bytes(dir / rgba_name);
+    ASSERT_EQ(rgba.size(), static_cast<std::size_t>(canvas_w * canvas_h) * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const std::size_t c = static_cast<std::size_t>((top + static_cast<int>(i) / w) * canvas_w + left +
+                                                     static_cast<int>(i) % w);
+      if (static_cast<long>(i) >= produced) {
+        ASSERT_EQ(rgba[4 * c + 3], 0) << "pixel " << i << " is missing but expected";
+        continue;
+      }
+      const std::uint8_t* entry = table + 3 * pixels[i];
+      ASSERT_TRUE(std::equal(entry, entry + 3, &rgba[4 * c]) && rgba[4 * c + 3] == 255) << "pixel " << i;
+    }
+  }
+}
+
+}  // namespace
+
+// --- End to end: the reader shows the pictures of an issue ---
+
+namespace {
+
+std::uint32_t screen_colour(const Bytes& file, std::uint8_t index) {
+  std::uint32_t rgb = 0;
+  for (int k = 0; k < 3; ++k) {
+    const unsigned six = file[13 + 3 * index + static_cast<unsigned>(k)] >> 2;
+    rgb = rgb << 8 | (six * 255 + 31) / 63;
+  }
+  return rgb;
+}
+
+bool frame_shows(const std::string& png, const Bytes& file, int width, int height) {
+  host::Frame frame;
+  std::string error;
+  if (!host::read_png(png, frame, &error) || frame.width != width || frame.height != height) return false;
+  const Bytes pixels = giflib_decode(file);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if ((frame.pixels[i] & 0xFFFFFF) != screen_colour(file, pixels[i])) return false;
+  }
+  return true;
+}
+
+// The title picture waits for a key; the picture on the root menu's first
+// item (opened by itself) flashes and the article comes after it.
+TEST(PictureReader, TitleWaitsForAKeyAndAnItemFlashesItsPicture) {
+  const Bytes title = encode(320, 200, 32, [](int i) { return static_cast<GifPixelType>((i % 320) / 10); });
+  const Bytes flash = encode(320, 240, 64, [](int i) { return static_cast<GifPixelType>((i / 320 + i % 320) % 64); });
+  const std::string manifest = R"(
+[issue]
+name = "Picture test issue"
+title_picture = "title.gif"
+
+[menus.root]
+page = "root.scr"
+first_row = 14
+left_column = 9
+left_width = 30
+left = [
+  { title = "Short", type = "article", file = "short.txt", picture = "flash.gif" },
+]
+)";
+  const test::BuiltIssue issue = test::build_issue({{"issue.toml", manifest},
+                                                    {"root.scr", test::menu_page(1, 0)},
+                                                    {"short.txt", test::numbered_article(10)},
+                                                    {"title.gif", std::string(title.begin(), title.end())},
+                                                    {"flash.gif", std::string(flash.begin(), flash.end())}});
+  ASSERT_FALSE(issue.path.empty()) << issue.output;
+  std::string script = "wait 4s\nsnap title\nwait 4s\nsnap still\npress Space\n";
+  for (int k = 0; k < 150; ++k) script += "wait 20ms\nsnap flash" + std::to_string(k) + "\n";
+  script += "wait 2s\nsnap article\npress Esc\nwait 2s\nsnap menu\npress Esc\nwait 2s\npress Esc\n";
+  const test::ProcessResult r = test::run_headless(issue.path, script);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(frame_shows(r.out_dir + "/title.png", title, 320, 200));
+  EXPECT_TRUE(frame_shows(r.out_dir + "/still.png", title, 320, 200)) << "the title picture did not wait";
+  bool flashed = false;
+  for (int k = 0; k < 150 && !flashed; ++k) {
+    flashed = frame_shows(r.out_dir + "/flash" + std::to_string(k) + ".png", flash, 320, 240);
+  }
+  EXPECT_TRUE(flashed);
+  EXPECT_NE(test::read_file(r.out_dir + "/article.txt").find("Line 001"), std::string::npos);
+  EXPECT_NE(test::read_file(r.out_dir + "/menu.txt").find("1 LEFT ITEM"), std::string::npos)
+      << test::read_file(r.out_dir + "/menu.txt");
+}
+
+}  // namespace
