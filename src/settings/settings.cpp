@@ -131,6 +131,8 @@ void load_settings() {
 }
 
 bool save_settings() {
+  // Nothing to write into without an open issue.
+  if (issue::issue_file.handle < 0) return false;
   const std::array<std::uint8_t, 7> bytes = record_of(settings);
   const std::int32_t position = record_position();
   bool saved = false;
