@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 extern char** environ;
 
@@ -71,6 +76,95 @@ int set_read_only(const std::string& path, bool read_only) {
   mode_t mode = st.st_mode & 07777;
   mode = read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
   return ::chmod(path.c_str(), mode) == 0 ? 0 : -errno;
+}
+
+int make_directory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return 0;
+  const int e = errno;
+  struct stat st {};
+  if (e == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  return -e;
+}
+
+namespace {
+
+// Copies `source` (may be -1: no original) to `target`, with the range
+// [position, position + count) taken from `bytes`.
+int copy_patched(int source, int target, std::int64_t position, const unsigned char* bytes, std::size_t count) {
+  std::vector<unsigned char> block(65536);
+  std::int64_t at = 0;
+  const std::int64_t end = position + static_cast<std::int64_t>(count);
+  for (;;) {
+    long n = 0;
+    if (source >= 0) {
+      n = read(source, block.data(), block.size());
+      if (n < 0) return static_cast<int>(n);
+    }
+    if (n == 0) {
+      if (at >= end) return 0;
+      // Past the original's end: zeros up to the range, then the range.
+      n = static_cast<long>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), end - at));
+      std::memset(block.data(), 0, static_cast<std::size_t>(n));
+    }
+    const std::int64_t from = std::max(at, position);
+    const std::int64_t to = std::min(at + n, end);
+    for (std::int64_t i = from; i < to; ++i) {
+      block[static_cast<std::size_t>(i - at)] = bytes[static_cast<std::size_t>(i - position)];
+    }
+    const long written = write(target, block.data(), static_cast<std::size_t>(n));
+    if (written < 0) return static_cast<int>(written);
+    if (written != n) return -ENOSPC;
+    at += n;
+  }
+}
+
+}  // namespace
+
+int replace_range(const std::string& path, std::int64_t position, const void* bytes, std::size_t count) {
+  if (position < 0) return -EINVAL;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+
+  struct stat st {};
+  mode_t mode = 0644;
+  int source = -1;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return -errno;
+  } else if (errno != ENOENT) {
+    return -errno;
+  }
+
+  std::string temp = dir;
+  temp += "/.";
+  temp += name;
+  temp += ".new-XXXXXX";
+  const int target = ::mkstemp(temp.data());
+  if (target < 0) {
+    const int e = errno;
+    if (source >= 0) ::close(source);
+    return -e;
+  }
+  int result = copy_patched(source, target, position, static_cast<const unsigned char*>(bytes), count);
+  if (source >= 0) ::close(source);
+  if (result == 0 && ::fchmod(target, mode) != 0) result = -errno;
+  if (result == 0 && ::fsync(target) != 0) result = -errno;
+  if (::close(target) != 0 && result == 0) result = -errno;
+  if (result == 0 && std::getenv("LQG_FAULT_BEFORE_RENAME") != nullptr) ::raise(SIGKILL);
+  if (result == 0 && ::rename(temp.c_str(), path.c_str()) != 0) result = -errno;
+  if (result != 0) {
+    ::unlink(temp.c_str());
+    return result;
+  }
+  // The rename itself reaches the disk with the directory.
+  const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return 0;
 }
 
 std::string executable_path(const char* argv0) {

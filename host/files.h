@@ -21,6 +21,20 @@ std::int64_t size(int fd);                // bytes, or -errno
 int close(int fd);
 int remove(const std::string& path);
 int set_read_only(const std::string& path, bool read_only);
+// Makes one directory (mode 0755); an existing one is not an error.
+int make_directory(const std::string& path);
+
+// Writes a complete new copy of `path` with `count` bytes at `position`
+// replaced (the file is created, and extended with zeros, as needed), beside
+// it in the same directory; flushes it to the disk and renames it over the
+// original, keeping the original's mode (0644 for a new file). The file is
+// therefore always either the old or the new one, never half-written. Works
+// on a running executable. 0, or -errno (the original is then untouched).
+//
+// For the tests of that promise only: with LQG_FAULT_BEFORE_RENAME set in the
+// environment, the process kills itself once the copy is on the disk and
+// before the rename, as a power cut at the worst moment would.
+int replace_range(const std::string& path, std::int64_t position, const void* bytes, std::size_t count);
 
 // The absolute path of the running executable, falling back to argv[0].
 std::string executable_path(const char* argv0);

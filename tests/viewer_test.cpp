@@ -217,15 +217,15 @@ TEST_F(Viewer, MouseMovementScrollsByItsClampAndIsConsumed) {
 }
 
 TEST_F(Viewer, LeftClickLeavesAndRightClickKeepsTheView) {
-  // A right click takes the options path and comes back to the same view;
-  // a left click leaves.
+  // A right click opens the options menu, a right click there closes it and
+  // the view comes back as it was; a left click leaves.
   view(60, "wait 1s\ndown PgDn\nwait 200ms\nup PgDn\nwait 1s\nclick 100 100 right\nwait 2s\n"
-           "click 100 100 left\n");
+           "click 100 100 right\nwait 2s\nclick 100 100 left\n");
   const Sample& before = at(2100 * kMs);
-  const Sample& after = at(4000 * kMs);
+  const Sample& after = at(6200 * kMs);
   EXPECT_GT(before.position, 0);
   EXPECT_EQ(after.position, before.position);
-  EXPECT_LT(machine::now(), 6000 * kMs);  // the left click at 4.2 s left the article
+  EXPECT_LT(machine::now(), 8000 * kMs);  // the left click at 6.4 s left the article
 }
 
 }  // namespace

@@ -169,6 +169,20 @@ bool set_attributes(std::string_view path, std::uint8_t attributes) {
   return r == 0 ? true : fail(dos_error(r, kErrFileNotFound));
 }
 
+bool make_directory(std::string_view path) {
+  machine::note_activity();
+  const int r = host::files::make_directory(std::string(path));
+  return r == 0 ? true : fail(dos_error(r, kErrPathNotFound));
+}
+
+bool replace_bytes(std::string_view path, std::int32_t position, const void* bytes, std::uint16_t count) {
+  machine::service();
+  machine::note_activity();
+  if (position < 0) return fail(kErrReadPastEnd);
+  const int r = host::files::replace_range(std::string(path), position, bytes, count);
+  return r == 0 ? true : fail(dos_error(r, kErrDiskWrite));
+}
+
 std::string program_path() { return g.process.program_path; }
 
 const std::vector<std::string>& command_line() { return g.process.arguments; }

@@ -52,6 +52,15 @@ bool erase(std::string_view path);
 // DOS attributes: bit 0 read-only, 1 hidden, 2 system, 5 archive. Only
 // read-only has an effect on the host.
 bool set_attributes(std::string_view path, std::uint8_t attributes);
+// Makes a directory (an existing one is fine).
+bool make_directory(std::string_view path);
+// Changes `count` bytes at `position` of the file at `path` (created if
+// missing) by writing a complete new copy beside it and putting it in the
+// original's place in one step, so the file is never half-written. This is
+// how the program rewrites its own executable, which the host will not let
+// it write in place while it runs; handles open on the old file keep
+// reading the old contents.
+bool replace_bytes(std::string_view path, std::int32_t position, const void* bytes, std::uint16_t count);
 
 // The path under which the program was started, the arguments after it
 // (host options removed) and the program's environment.

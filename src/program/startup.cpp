@@ -120,6 +120,7 @@ int program_main() {
   // An issue whose root menu has no items cannot be read (a bare reader).
   if (!open_issue() || !menu_record_valid(directory.root)) read_failed();
   options::load_settings();
+  sound::apply_volume_settings();
   sound::select_tune(sound::kTuneIndexSetting);
   sound::play_effect(10);
   // The title picture stays until a key or a click; an issue without one
