@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/png.h"
 #include "support/headless.h"
 #include "support/issue_fixture.h"
 
@@ -162,6 +163,31 @@ TEST(OptionsMenu, KeysChangeTheSettingsWithTheirBoundsAndWraps) {
     const int last_digit = k[k.find_last_of("123456789")] - '0';
     EXPECT_EQ(highlighted(lines_of(r.out_dir + "/open.attr")), last_digit) << c.keys;
   }
+}
+
+// The brightness is applied to the palette at once, while the dialog is
+// open: one step up makes the picture brighter, one step down darker.
+TEST(OptionsMenu, BrightnessChangesThePaletteAtOnce) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const auto light = [](const std::string& png) {
+    host::Frame f;
+    std::string error;
+    EXPECT_TRUE(host::read_png(png, f, &error)) << error;
+    std::uint64_t sum = 0;
+    for (std::uint32_t p : f.pixels) sum += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF);
+    return sum;
+  };
+  const Copy copy = fresh_copy();
+  const test::ProcessResult r = run(copy, std::string(kInMenu) + "press F1\nwait 1500ms\npress 7\nwait 300ms\n" +
+                                              "snap at7\npress Right\nwait 300ms\nsnap at8\n" +
+                                              "press Left\nwait 150ms\npress Left\nwait 300ms\nsnap at6\n" + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::uint64_t at6 = light(r.out_dir + "/at6.png");
+  const std::uint64_t at7 = light(r.out_dir + "/at7.png");
+  const std::uint64_t at8 = light(r.out_dir + "/at8.png");
+  EXPECT_GT(at8, at7);
+  EXPECT_GT(at7, at6);
+  EXPECT_EQ(record_of(copy.exe)[5], 6);
 }
 
 TEST(OptionsMenu, ArrowsSkipDisabledOptionsAndTheCurrentOptionIsKept) {
