@@ -152,6 +152,10 @@ press Enter
 wait 2s
 press Down
 " "How well did you read the Gazette?"
+# The options dialog (F1 in the contents), waiting for a key.
+measure_window "reader, options menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
+press F1
+" "Now Playing"
 if mouse_issue; then
   measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents"
 else

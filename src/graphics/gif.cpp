@@ -420,9 +420,15 @@ std::uint8_t decode_gif(const GifSource& source, std::uint8_t* work, std::uint8_
   Stream in(source, work);
   in.start();
 
-  char signature[6];
-  for (char& c : signature) c = static_cast<char>(in.header_byte());
-  if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0) return kGifNotSupported;
+  // "GIF87a" or "GIF89a", compared as it arrives.
+  static constexpr char kSignature[] = "GIF8?a";
+  bool signature_ok = true;
+  for (int i = 0; i < 6; ++i) {
+    const std::uint8_t c = in.header_byte();
+    const bool version = i == 4 && (c == '7' || c == '9');
+    signature_ok = signature_ok && (version || c == static_cast<std::uint8_t>(kSignature[i]));
+  }
+  if (!signature_ok) return kGifNotSupported;
   in.header_word();  // logical screen width and height
   in.header_word();
   const std::uint8_t packed = in.header_byte();
