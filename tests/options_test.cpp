@@ -90,12 +90,7 @@ test::ProcessResult run(const Copy& c, const std::string& script, std::map<std::
   return test::run_headless(c.exe, script, {}, env);
 }
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::vector<std::string> out;
-  std::istringstream in(test::read_file(path));
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test::lines_of;
 
 // The highlighted option (1..9) in an attribute dump, 0 if none or several.
 // The mouse pointer inverts a cell (4Fh XOR 77h = 38h).

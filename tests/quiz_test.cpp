@@ -264,10 +264,9 @@ const test::BuiltIssue& fixture() {
   return built;
 }
 
+// A snapshot's 25 rows, the empty ones at the end included.
 std::vector<std::string> lines_of(const std::string& path) {
-  std::vector<std::string> out;
-  std::istringstream in(test::read_file(path));
-  for (std::string line; std::getline(in, line);) out.push_back(line);
+  std::vector<std::string> out = test::lines_of(path);
   while (out.size() < 25) out.emplace_back();
   return out;
 }

@@ -75,12 +75,7 @@ const test::BuiltIssue& fixture() {
   return built;
 }
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::vector<std::string> out;
-  std::istringstream in(test::read_file(path));
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test::lines_of;
 
 // Whether row `row` (1-based) carries the highlight over `width` cells from
 // `column`. The mouse pointer may stand on it: a cell with the attribute

@@ -32,10 +32,6 @@ namespace {
 constexpr int kEffectMove = 8;
 constexpr int kEffectEnter = 9;
 
-std::uint8_t* cell(int column, int row) {
-  return video::text_memory() + static_cast<std::size_t>((row - 1) * 80 + (column - 1)) * 2;
-}
-
 // Screen row of item s.
 int item_row(const MenuRecord& r, int s) {
   return s <= r.left_count ? r.first_row + s - 1 : r.first_row + s - r.left_count - 1;
@@ -129,14 +125,14 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
 void paint_attribute(int column, int row, int count, std::uint8_t attribute) {
   for (int k = 0; k < count; ++k) {
     if (column + k < 1 || column + k > 80 || row < 1 || row > 200) continue;
-    cell(column + k, row)[1] = attribute;
+    text::text_cell(column + k, row)[1] = attribute;
   }
 }
 
 void paint_bar(int column, int row, int count, std::uint8_t attribute) {
   for (int k = 0; k < count; ++k) {
     if (column + k < 1 || column + k > 80 || row < 1 || row > 200) continue;
-    std::uint8_t* c = cell(column + k, row);
+    std::uint8_t* c = text::text_cell(column + k, row);
     if (c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<std::uint8_t>(c[0] - 32);
     c[1] = attribute;
   }

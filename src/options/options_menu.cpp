@@ -16,6 +16,7 @@
 #include "platform/video.h"
 #include "screen/fonts.h"
 #include "screen/palette.h"
+#include "screen/text_page.h"
 #include "settings/settings.h"
 #include "sound/effects.h"
 #include "sound/music.h"
@@ -47,10 +48,6 @@ struct Dialog {
   int drawn_tune = -1;  // the tune the now-playing field shows
 };
 
-std::uint8_t* cell(int column, int row) {
-  return video::text_memory() + ((row - 1) * 80 + (column - 1)) * 2;
-}
-
 const std::uint8_t* image_cell(int column, int row) { return options_screen + ((row - 1) * 80 + (column - 1)) * 2; }
 
 int option_row(int option) { return kFirstOptionRow + option - 1; }
@@ -67,31 +64,31 @@ void dim_disabled(const Dialog& d) {
   for (const Label l : {Label{kSoundVol, 57}, Label{kPrint, 42}}) {
     if (!disabled(d, l.option)) continue;
     const int row = option_row(l.option);
-    cell(26, row)[1] = kDimAttr;
-    for (int c = 30; c <= l.last_column; ++c) cell(c, row)[1] = kDimAttr;
+    text::text_cell(26, row)[1] = kDimAttr;
+    for (int c = 30; c <= l.last_column; ++c) text::text_cell(c, row)[1] = kDimAttr;
   }
 }
 
 void highlight(int option) {
-  for (int c = kHighlightColumn; c < kHighlightColumn + kHighlightWidth; ++c) cell(c, option_row(option))[1] = kHighlightAttr;
+  for (int c = kHighlightColumn; c < kHighlightColumn + kHighlightWidth; ++c) text::text_cell(c, option_row(option))[1] = kHighlightAttr;
 }
 
 // Puts the highlight cells back as the image has them, the number of a
 // disabled option dimmed again.
 void remove_highlight(const Dialog& d, int option) {
   const int row = option_row(option);
-  for (int c = kHighlightColumn; c < kHighlightColumn + kHighlightWidth; ++c) cell(c, row)[1] = image_cell(c, row)[1];
-  if (disabled(d, option)) cell(26, row)[1] = kDimAttr;
+  for (int c = kHighlightColumn; c < kHighlightColumn + kHighlightWidth; ++c) text::text_cell(c, row)[1] = image_cell(c, row)[1];
+  if (disabled(d, option)) text::text_cell(26, row)[1] = kDimAttr;
 }
 
 void draw_bar(int row, int first, int cells, int value) {
-  for (int i = 1; i <= cells; ++i) cell(first + i - 1, row)[0] = i <= value ? kBarFull : kBarEmpty;
+  for (int i = 1; i <= cells; ++i) text::text_cell(first + i - 1, row)[0] = i <= value ? kBarFull : kBarEmpty;
 }
 
 void draw_switch(int row, int first, bool on) {
   const char* text = on ? "off/ON" : "OFF/on";
   for (int i = 0; i < 6; ++i) {
-    std::uint8_t* c = cell(first + i, row);
+    std::uint8_t* c = text::text_cell(first + i, row);
     c[0] = static_cast<std::uint8_t>(text[i]);
     c[1] = (on ? i >= 4 : i < 3) ? kEmphasisAttr : kTextAttr;
   }
@@ -100,14 +97,14 @@ void draw_switch(int row, int first, bool on) {
 // `width` cells of dots with `text` centred over them.
 void draw_field(int row, int first, int width, std::string_view text) {
   for (int i = 0; i < width; ++i) {
-    cell(first + i, row)[0] = kBarEmpty;
-    cell(first + i, row)[1] = kFieldAttr;
+    text::text_cell(first + i, row)[0] = kBarEmpty;
+    text::text_cell(first + i, row)[1] = kFieldAttr;
   }
   const int length = std::min(static_cast<int>(text.size()), width);
   const int start = first + (width - length) / 2;
   for (int i = 0; i < length; ++i) {
-    cell(start + i, row)[0] = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
-    cell(start + i, row)[1] = kTextAttr;
+    text::text_cell(start + i, row)[0] = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+    text::text_cell(start + i, row)[1] = kTextAttr;
   }
 }
 

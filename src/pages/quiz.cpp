@@ -16,6 +16,7 @@
 #include "platform/video.h"
 #include "screen/display.h"
 #include "screen/palette.h"
+#include "screen/text_page.h"
 
 namespace pages {
 
@@ -36,11 +37,10 @@ issue::QuizHeader header;
 
 // Virtual line `line` (1-based) of text memory.
 std::uint8_t* line_at(int line) { return video::text_memory() + static_cast<std::size_t>(line - 1) * kLine; }
-std::uint8_t* cell(int column, int line) { return line_at(line) + static_cast<std::size_t>(column - 1) * 2; }
 // Display line d (1-based) in the current view.
 int display_line(int d) { return quiz.view_top + d; }
 
-std::uint8_t* box_cell(int s) { return cell(header.column, header.box_line[static_cast<std::size_t>(s)]); }
+std::uint8_t* box_cell(int s) { return text::text_cell(header.column, header.box_line[static_cast<std::size_t>(s)]); }
 
 void place_cursor(int column, int line) {
   quiz.cursor_column = column;
@@ -109,7 +109,7 @@ void wait_any_key() {
 }
 
 void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribute) {
-  std::uint8_t* c = cell(column, line);
+  std::uint8_t* c = text::text_cell(column, line);
   for (int i = 0; i < count; ++i) {
     c[i * 2] = ch;
     c[i * 2 + 1] = attribute;
@@ -117,7 +117,7 @@ void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribu
 }
 
 void write_text(int column, int line, const std::string& text, std::uint8_t attribute) {
-  std::uint8_t* c = cell(column, line);
+  std::uint8_t* c = text::text_cell(column, line);
   for (std::size_t i = 0; i < text.size(); ++i) {
     c[i * 2] = static_cast<std::uint8_t>(text[i]);
     c[i * 2 + 1] = attribute;
@@ -149,7 +149,7 @@ void save_lines(int from_line, int to_line, int count) {
 // Mark answer: the keys while the cursor rests on a box. True when a tick
 // was made.
 bool mark_answer() {
-  std::uint8_t* c = cell(quiz.cursor_column, quiz.cursor_line);
+  std::uint8_t* c = text::text_cell(quiz.cursor_column, quiz.cursor_line);
   for (;;) {
     c[1] = kBoxAttribute;
     const input::Key k = wait_key();

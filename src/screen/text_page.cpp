@@ -10,6 +10,10 @@ namespace text {
 const char kStatusBar[79] = "  Press F1 for Options                                                        ";
 const char kStatusBarSearch[79] = "  Press F1 for Options                                     Press \"S\" to Search";
 
+std::uint8_t* text_cell(int column, int row) {
+  return video::text_memory() + static_cast<std::size_t>((row - 1) * 80 + (column - 1)) * 2;
+}
+
 void write_status_bar(std::uint8_t* page, const char* text) {
   for (int i = 0; text[i] != '\0'; ++i) {
     page[i * 2] = static_cast<std::uint8_t>(text[i]);

@@ -7,6 +7,10 @@
 
 namespace text {
 
+// Cell (column, row) of text memory, both 1-based; rows run 1..200 over
+// the whole 32,000 bytes used.
+std::uint8_t* text_cell(int column, int row);
+
 // The status bar of line 1: "  Press F1 for Options" padded to 78
 // characters, and the variant with "Press "S" to Search" in columns 60..78.
 extern const char kStatusBar[79];

@@ -39,6 +39,13 @@ void write_file(const std::string& path, const std::string& text) {
   out << text;
 }
 
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> out;
+  std::istringstream in(read_file(path));
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
 HeadlessMachine::HeadlessMachine(const std::string& script) : out_dir_(make_temp_dir()) {
   host::Options options;
   options.headless = true;

@@ -15,6 +15,8 @@ namespace test {
 std::string make_temp_dir();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
+// The lines of a text file (a snapshot's .txt or .attr), without line ends.
+std::vector<std::string> lines_of(const std::string& path);
 
 // Powers the machine on with a headless host (no hang timeout) that plays
 // `script`, writing snapshots to `out_dir` (a new temporary folder).
