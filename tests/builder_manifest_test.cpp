@@ -71,7 +71,7 @@ std::vector<Case> cases() {
         {"right items without a right bar", head_root + "right = [" + back + "]\n",
          {"issue.toml:4: menu 'root' needs right_column of at least 1"}},
         {"picture that is no GIF", head_root + "left = [ { type = \"back\", picture = \"a.txt\" } ]\n",
-         {"issue.toml:9: 'a.txt' is not a GIF picture"}},
+         {"issue.toml:9: 'a.txt' is no picture the reader can show: it does not start with GIF87a or GIF89a"}},
         {"unknown type name", head_root + "left = [ { type = \"artikel\" } ]\n", {"issue.toml:9: unknown item type 'artikel'"}},
         {"data on a type without data", head_root + "left = [ { type = \"search\", file = \"a.txt\" }, { type = 42, data = \"a.txt\" } ]\n",
          {"issue.toml:9: a search item takes no file", "issue.toml:9: an item of unlisted type 42 takes no data"}},

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "build.h"
+#include "builder_test_support.h"
 #include "graphics/gif.h"
 #include "host/png.h"
+#include "picture.h"
 #include "support/issue_fixture.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -254,6 +257,134 @@ TEST_F(GifTest, BrokenAndClearlessDataStreams) {
   EXPECT_EQ(px, (std::array<std::uint8_t, 4>{2, 3, 2, 3}));
   EXPECT_EQ(graphics::decode_lzw(pack({4, 1, 7, 5}), 2, px), -1);  // 7 is not defined yet
   EXPECT_EQ(graphics::decode_lzw(pack({4, 6, 5}), 2, px), -1);     // a string first after a clear
+}
+
+// --- The builder's pictures ---
+
+// Every picture the reader would refuse is an author error naming the
+// manifest line and the reason.
+TEST(BuilderPictures, MistakesNameFileLineAndReason) {
+  builder_test::ScratchDir dir;
+  dir.write("p.scr", "\n menu\n");
+  auto make = [](int w, int h) { return encode(w, h, 4, [](int i) { return static_cast<GifPixelType>(i & 3); }); };
+  const std::size_t separator = 13 + 4 * 3;
+  auto as_text = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+  builder::IndexedImage png_image{320, 240, Bytes(320 * 240, 1), {0, 0, 0, 255, 200, 100}};
+  std::string error;
+  ASSERT_TRUE(builder::write_indexed_png(dir / "good.png", png_image, error)) << error;
+  png_image = {100, 80, Bytes(100 * 80, 0), {0, 0, 0}};
+  ASSERT_TRUE(builder::write_indexed_png(dir / "small.png", png_image, error)) << error;
+  dir.write("fake.png", "not a picture at all");
+
+  struct Case {
+    const char* name;
+    Bytes gif;            // written as picture.gif when not empty
+    const char* file;     // the file the manifest names
+    const char* message;  // the reason, or "" when the picture is fine
+  };
+  std::vector<Case> cases;
+  cases.push_back({"fine", make(320, 200), "picture.gif", ""});
+  Bytes gif89 = make(640, 480);
+  std::memcpy(gif89.data(), "GIF89a", 6);
+  cases.push_back({"GIF89a", gif89, "picture.gif", ""});
+  Bytes other = make(320, 200);
+  std::memcpy(other.data(), "GIF88a", 6);
+  cases.push_back({"signature", other, "picture.gif", "it does not start with GIF87a or GIF89a"});
+  Bytes no_table = make(320, 200);
+  no_table[10] &= 0x7F;
+  cases.push_back({"no table", no_table, "picture.gif", "it has no global colour table"});
+  Bytes extension = make(320, 200);
+  const Bytes comment = {0x21, 0xFE, 3, 'L', 'Q', 'G', 0};
+  extension.insert(extension.begin() + separator, comment.begin(), comment.end());
+  cases.push_back({"extension", extension, "picture.gif", "an extension block (a comment, transparency or animation)"});
+  cases.push_back({"size", make(640, 200), "picture.gif", "it is 640x200 pixels; the reader shows 320x200, 320x240 and 640x480"});
+  Bytes interlaced = make(320, 240);
+  interlaced[separator + 9] |= 0x40;
+  cases.push_back({"interlaced", interlaced, "picture.gif", "it is interlaced"});
+  Bytes local = make(320, 240);
+  local[separator + 9] |= 0x80;
+  cases.push_back({"local table", local, "picture.gif", "it has a local colour table"});
+  Bytes cut = make(320, 200);
+  cut.resize(cut.size() / 2);
+  cases.push_back({"cut short", cut, "picture.gif", "the image data ends early"});
+  cases.push_back({"PNG", {}, "good.png", ""});
+  cases.push_back({"PNG of another size", {}, "small.png", "it is 100x80 pixels"});
+  cases.push_back({"PNG that is none", {}, "fake.png", "it is not a PNG file"});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.gif.empty()) dir.write("picture.gif", as_text(c.gif));
+    const auto manifest = dir.write("issue.toml", std::string("[issue]\nname = \"t\"\ntitle_picture = \"") + c.file +
+                                                      "\"\n\n[menus.root]\npage = \"p.scr\"\nfirst_row = 3\n"
+                                                      "left_column = 2\nleft_width = 20\nleft = [ { type = \"back\" } ]\n");
+    builder::Diagnostics d;
+    const bool built = builder::compile_issue(manifest, d).has_value();
+    if (*c.message == '\0') {
+      EXPECT_TRUE(built) << d.to_string();
+      continue;
+    }
+    ASSERT_EQ(d.all().size(), 1u) << d.to_string();
+    const std::string want = std::string("issue.toml:3: '") + c.file + "' is no picture the reader can show: " + c.message;
+    std::string got = d.all()[0].to_string();
+    got.erase(0, got.rfind('/') + 1);
+    EXPECT_TRUE(got.starts_with(want)) << "got:  " << got << "\nwant: " << want;
+  }
+}
+
+// PNG pictures become GIFs the reader shows with the PNG's own colours:
+// exact where the PNG has 256 colours or fewer (indexed or not), close for
+// a full-colour PNG; giflib reads each GIF to the same pixels.
+TEST_F(GifTest, PngPicturesShowTheirOwnColours) {
+  builder_test::ScratchDir dir;
+  std::mt19937 random(2026);
+  struct Case {
+    const char* name;
+    int width, height;
+    int tolerance;  // largest error of a colour component
+  };
+  const Case cases[] = {{"indexed, 16 colours", 320, 200, 0},
+                        {"RGB, 200 colours of noise", 640, 480, 0},
+                        {"RGB, a smooth full-colour gradient", 320, 240, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t n = static_cast<std::size_t>(c.width * c.height);
+    std::vector<std::uint32_t> colours(n);  // what each pixel should show, 0xRRGGBB
+    const auto path = dir / "picture.png";
+    std::string error;
+    if (c.tolerance == 0 && std::string(c.name).starts_with("indexed")) {
+      builder::IndexedImage image{c.width, c.height, Bytes(n), {}};
+      for (int k = 0; k < 16; ++k) image.palette.insert(image.palette.end(), {static_cast<std::uint8_t>(k * 16), 40, static_cast<std::uint8_t>(255 - k * 9)});
+      for (std::size_t i = 0; i < n; ++i) {
+        image.pixels[i] = static_cast<std::uint8_t>(random() % 16);
+        const std::uint8_t* e = &image.palette[3u * image.pixels[i]];
+        colours[i] = static_cast<std::uint32_t>(e[0] << 16 | e[1] << 8 | e[2]);
+      }
+      ASSERT_TRUE(builder::write_indexed_png(path, image, error)) << error;
+    } else {
+      host::Frame frame{c.width, c.height, 4, 3, std::vector<std::uint32_t>(n)};
+      for (std::size_t i = 0; i < n; ++i) {
+        const int x = static_cast<int>(i) % c.width, y = static_cast<int>(i) / c.width;
+        frame.pixels[i] = c.tolerance == 0 ? static_cast<std::uint32_t>(random() % 200) * 0x010305u
+                                           : static_cast<std::uint32_t>((x * 255 / (c.width - 1)) << 16 | (y * 255 / (c.height - 1)) << 8 | ((x + y) % 64));
+      }
+      colours = frame.pixels;
+      ASSERT_TRUE(host::write_png(path.string(), frame, &error)) << error;
+    }
+    Bytes gif;
+    ASSERT_TRUE(builder::picture_for_issue(path, gif, error)) << error;
+    ASSERT_EQ(decode(gif), graphics::kGifDrawn);
+    const Bytes shown = screen_pixels(c.width, c.height);
+    EXPECT_EQ(shown, giflib_decode(gif));
+    int worst = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t* e = &gif[13 + 3u * shown[i]];
+      for (int k = 0; k < 3; ++k) {
+        const int want = static_cast<int>(colours[i] >> (16 - 8 * k) & 0xFF);
+        worst = std::max(worst, std::abs(want - e[k]));
+      }
+    }
+    EXPECT_LE(worst, c.tolerance);
+  }
 }
 
 // --- Files from outside the project ---

@@ -2,11 +2,11 @@
 // the tree and every piece of data they point at, judged by the same limits
 // the builder applies. Menus reached by several items are checked once.
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "commands.h"
 #include "item_types.h"
+#include "picture.h"
 #include "format/quiz_format.h"
 
 namespace builder {
@@ -36,9 +36,10 @@ class Checker {
 
   void picture(const std::string& where, std::int64_t offset) {
     if (offset == 0 || !span_inside(where, offset, 6)) return;
-    const auto head = issue_.read(offset, 6, false);
-    if (std::memcmp(head.data(), "GIF87a", 6) != 0 && std::memcmp(head.data(), "GIF89a", 6) != 0) {
-      problem(where, "no GIF picture at offset " + std::to_string(offset));
+    // The picture runs at most to the end of the content area.
+    const auto bytes = issue_.read(offset, issue_.content_length() - offset, false);
+    if (const std::string why = gif_problem(bytes); !why.empty()) {
+      problem(where, "the picture at offset " + std::to_string(offset) + " cannot be shown: " + why);
     }
   }
 

@@ -8,6 +8,7 @@
 #include "files.h"
 #include "item_types.h"
 #include "markup.h"
+#include "picture.h"
 #include "quiz.h"
 #include "format/quiz_format.h"
 #include "codepage/cp437.h"
@@ -42,13 +43,16 @@ class Compiler {
   void load_shared(const PathValue& p, bool picture) {
     if (!p.present() || m_.files.contains(p.path) || failed_.contains(p.path)) return;
     std::vector<std::uint8_t> bytes;
-    if (!read(p, bytes)) {
-      failed_[p.path] = true;
-      return;
-    }
-    if (picture && (bytes.size() < 6 || (std::memcmp(bytes.data(), "GIF87a", 6) != 0 &&
-                                         std::memcmp(bytes.data(), "GIF89a", 6) != 0))) {
-      d_.error(m_.file, p.line, "'" + p.path + "' is not a GIF picture (it does not start with GIF87a or GIF89a)");
+    if (picture) {
+      // A GIF is stored as it is, a PNG converted to one; either must be a
+      // picture the reader can show, or the reader would end when showing it.
+      std::string error;
+      if (!picture_for_issue(m_.base / p.path, bytes, error)) {
+        d_.error(m_.file, p.line, "'" + p.path + "' is no picture the reader can show: " + error);
+        failed_[p.path] = true;
+        return;
+      }
+    } else if (!read(p, bytes)) {
       failed_[p.path] = true;
       return;
     }
