@@ -136,15 +136,39 @@ mouse_issue() {
   "$build/lqg-build" build "$work/sample-mouse/issue.toml" --reader "$build/lqg" -o "$work/LQG-mouse" >/dev/null
 }
 
-# The issue opens its first item, an article, by itself; Esc returns to the
-# root menu.
-to_root="wait 3s
+# The sample issue with another title picture, built from a copy of its
+# sources: picture_issue NAME PICTURE
+picture_issue() {
+  local name=$1 picture=$2 src
+  src=$(cd "$(dirname "$0")/.." && pwd)/sample
+  cp -r "$src" "$work/sample-$name"
+  sed -i "s|^title_picture = .*|title_picture = \"$picture\"|" "$work/sample-$name/issue.toml"
+  "$build/lqg-build" build "$work/sample-$name/issue.toml" --reader "$build/lqg" -o "$work/LQG-$name" >/dev/null
+}
+
+# The title picture waits for a key; then the issue opens its first item, an
+# article, by itself; Esc returns to the root menu.
+past_title="wait 3s
+press Space
+"
+to_root="${past_title}wait 3s
 press Esc
 "
 
 measure_window "platform demo" "≤ 3 %, ≤ 40 MB" "$build/lqg-demo" ""
 measure_window "reader, root menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_root" "Contents"
-measure_window "reader, open article" "≤ 3 %, ≤ 40 MB" "$build/LQG" "" "Welcome to the Lantern Quill Gazette"
+measure_window "reader, open article" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$past_title" "Welcome to the Lantern Quill Gazette"
+# Show picture waiting for a key, in each picture mode (the graphics screen
+# has no text to check).
+measure_window "reader, title picture 640x480 (VESA 101h)" "≤ 3 %, ≤ 40 MB" "$build/LQG" ""
+for mode in "320x200 (mode 13h):pictures/end.png:13h" "320x240 (planar):pictures/thanks.png:planar"; do
+  IFS=: read -r label picture name <<<"$mode"
+  if picture_issue "$name" "$picture"; then
+    measure_window "reader, title picture $label" "≤ 3 %, ≤ 40 MB" "$work/LQG-$name" ""
+  else
+    rows+=("| reader, title picture $label | could not build the issue | | ≤ 3 % |")
+  fi
+done
 # The quiz (item 5 of the contents), waiting on its first answer box.
 measure_window "reader, quiz question" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press 5
@@ -166,6 +190,8 @@ fi
 # through the root menu and the end screen.
 headless_script=$work/held-keys.txt
 {
+  echo "wait 3s"
+  echo "press Space"
   echo "wait 2s"
   for _ in 1 2 3 4; do
     for key in Down End PgDn Up; do
@@ -180,8 +206,9 @@ headless_script=$work/held-keys.txt
   echo "wait 2s"
   echo "press Esc"
 } >"$headless_script"
-# 2 s + 16 x 7.5 s + three presses with 2 s between them (100 ms a press).
-virtual_s=126.3
+# 3 s + a press + 2 s + 16 x 7.5 s + three presses with 2 s between them
+# (100 ms a press).
+virtual_s=129.4
 # The best of three runs: a shared machine only ever makes a run slower.
 best_s=""
 speed=""
