@@ -16,6 +16,10 @@
 #include "build.h"
 #include "builder_test_support.h"
 #include "graphics/gif.h"
+#include "graphics/picture.h"
+#include "input/handlers.h"
+#include "input/mouse.h"
+#include "issue/container.h"
 #include "host/png.h"
 #include "picture.h"
 #include "support/issue_fixture.h"
@@ -497,6 +501,38 @@ TEST(GifLzw, ConformanceCases) {
 }
 
 }  // namespace
+
+// Show picture waits at full brightness until a key, a left click or a
+// right click, whichever comes (the mouse driver initialised, as it is
+// for every picture after the title).
+TEST(PictureShow, EndsOnAKeyOrAClick) {
+  const Bytes gif = encode(320, 200, 16, [](int i) { return static_cast<GifPixelType>(i % 16); });
+  const std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/picture.gif", std::string(gif.begin(), gif.end()));
+  for (const char* ending : {"press Space", "click 100 60 left", "click 100 60 right"}) {
+    SCOPED_TRACE(ending);
+    // Enter at 9 s ends a wait that missed the input.
+    test::HeadlessMachine machine(std::string("wait 3s\n") + ending + "\nwait 6s\npress Enter\n");
+    input::install_timer_handler();
+    input::install_keyboard_handler();
+    input::mouse = {};
+    input::initialise_mouse();
+    std::vector<std::uint8_t> buffer(issue::kWorkBufferBytes);
+    issue::work_buffer = buffer.data();
+    issue::content_start = 0;
+    ASSERT_TRUE(dos::open(issue::issue_file, dir + "/picture.gif", dos::Access::kRead));
+    const machine::Nanos start = machine::now();
+    graphics::show_picture(0);
+    const double seconds = static_cast<double>(machine::now() - start) / 1e9;
+    EXPECT_GT(seconds, 3.0) << "it did not wait";
+    EXPECT_LT(seconds, 5.0) << "it did not end at once";  // the input, the fade out
+    EXPECT_EQ(video_mode(), video::kModeGraphics);
+    dos::close(issue::issue_file);
+    input::restore_keyboard_vector();
+    issue::work_buffer = nullptr;
+  }
+  std::filesystem::remove_all(dir);
+}
 
 // --- End to end: the reader shows the pictures of an issue ---
 
