@@ -43,6 +43,18 @@ scripts/build.sh build-tsan -DLQG_SANITIZE=thread -DLQG_BUILD_BENCHMARKS=OFF -DL
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
   run_suite "threaded tests (TSan)" build-tsan -R '^Sdl'
 
+# The GIF decoder under libFuzzer (clang, ASan + UBSan) for a minute, from
+# the seed corpus; a crash or a sanitizer report fails.
+echo "== GIF fuzzing (60 s)"
+if CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja >/dev/null && ninja -C build-fuzz lqg_gif_fuzz &&
+  mkdir -p build-fuzz/corpus &&
+  build-fuzz/lqg_gif_fuzz -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    build-fuzz/corpus fuzz/seeds >build-fuzz/fuzz.log 2>&1; then
+  summary+=("GIF fuzzing: passed ($(grep -o 'stat::number_of_executed_units: *[0-9]*' build-fuzz/fuzz.log | grep -o '[0-9]*$') runs)")
+else
+  tail -40 build-fuzz/fuzz.log 2>/dev/null || true
+  summary+=("GIF fuzzing: FAILED")
+fi
 
 echo
 echo "== Summary"

@@ -1,7 +1,8 @@
 // Decode GIF: header and colour table from the first block read, then the
 // image data compacted block by block into the stream area and expanded
-// through the prefix and suffix tables onto the output stack, one string at
-// a time, into video memory.
+// through the string table, one string at a time, into video memory: in
+// place, last pixel first, where the string fits in the window, else onto
+// the output stack and from there into the planes or across a window move.
 //
 // Broken files never write outside the tables, the stack or video memory:
 // a code beyond the next free code, a string longer than the output stack
@@ -29,10 +30,13 @@ constexpr std::size_t kStreamStart = kReadAreaBytes;
 constexpr int kMaxCodes = 4096;
 constexpr std::size_t kStackBytes = 1026;
 
-// Decoder state kept in static storage, as the tables are large.
+// Decoder state kept in static storage, as the tables are large. Each
+// string's prefix code and last pixel share one entry (one load a step of
+// the walk); its length lets a string be written straight into its place
+// in the output, last pixel first, without the output stack.
 struct Tables {
-  std::array<std::uint16_t, kMaxCodes> prefix;
-  std::array<std::uint8_t, kMaxCodes> suffix;
+  std::array<std::uint32_t, kMaxCodes> entry;  // prefix code | last pixel << 16
+  std::array<std::uint16_t, kMaxCodes> length;
   std::array<std::uint8_t, kStackBytes> stack;
 };
 Tables tables;
@@ -82,6 +86,20 @@ class Stream {
       while (count_ == 0 && !exhausted_);
     }
     return b;
+  }
+
+  // The next `k` (0..3) data bytes as bits 24 - 8k.. of a 24-bit window,
+  // when more than three bytes stay in the stream area (so that taking
+  // them cannot end the area and no refill is due): the fast path of
+  // fetching a code.
+  bool plenty() const { return count_ > 3; }
+  std::uint32_t take_fast(unsigned k) {
+    const std::uint8_t* p = buf_ + pos_;
+    const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                            static_cast<std::uint32_t>(p[2]) << 16;
+    pos_ += k;
+    count_ -= k;
+    return v << (24 - 8 * k) & 0xFFFFFF;
   }
 
   bool io_error = false;
@@ -145,22 +163,32 @@ struct LinearOutput {
   std::uint32_t offset = 0;  // 0..65535
   std::uint16_t window_position = 0;
 
-  // `n` pixels, last pushed first.
-  void put_reversed(const std::uint8_t* top, std::size_t n) {
+  // `n` pixels in picture order.
+  void put(const std::uint8_t* from, std::size_t n) {
     while (n != 0) {
       const std::size_t room = 65536 - offset;
       const std::size_t take = std::min(n, room);
-      std::uint8_t* to = window + offset;
-      for (std::size_t i = 0; i < take; ++i) to[i] = *--top;
+      std::memcpy(window + offset, from, take);
+      from += take;
       n -= take;
       offset += static_cast<std::uint32_t>(take);
-      if (offset == 65536) {
-        offset = 0;
-        ++window_position;
-        video::vesa_set_window(0, window_position);
-        window = video::graphics_window();
-      }
+      if (offset == 65536) next_window();
     }
+  }
+
+  // Where pixels may be written in place, and how many fit there.
+  std::uint8_t* cursor() const { return window + offset; }
+  std::size_t room() const { return 65536 - offset; }
+  void advance(std::size_t n) {
+    offset += static_cast<std::uint32_t>(n);
+    if (offset == 65536) next_window();
+  }
+
+  void next_window() {
+    offset = 0;
+    ++window_position;
+    video::vesa_set_window(0, window_position);
+    window = video::graphics_window();
   }
 };
 
@@ -171,11 +199,11 @@ struct PlanarOutput {
   int plane = 0;
   int column = 80;
 
-  void put_reversed(const std::uint8_t* top, std::size_t n) {
+  void put(const std::uint8_t* from, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
       machine::outp(0x3C4, 0x02);
       machine::outp(0x3C5, static_cast<std::uint8_t>(1 << plane));
-      video::store_planar(offset, *--top);
+      video::store_planar(offset, from[i]);
       plane = (plane + 1) & 3;
       if (plane == 0) {
         ++offset;
@@ -186,15 +214,24 @@ struct PlanarOutput {
       }
     }
   }
+
+  // Each pixel goes to its own plane: never in place.
+  std::uint8_t* cursor() const { return nullptr; }
+  std::size_t room() const { return 0; }
+  void advance(std::size_t) {}
 };
 
 // Collects pixels into a span, for the LZW stage on its own.
 struct SpanOutput {
   std::span<std::uint8_t> pixels;
   std::size_t at = 0;
-  void put_reversed(const std::uint8_t* top, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) pixels[at++] = *--top;
+  void put(const std::uint8_t* from, std::size_t n) {
+    std::memcpy(pixels.data() + at, from, n);
+    at += n;
   }
+  std::uint8_t* cursor() const { return pixels.data() + at; }
+  std::size_t room() const { return pixels.size() - at; }
+  void advance(std::size_t n) { at += n; }
 };
 
 // --- The LZW stage ---
@@ -207,6 +244,44 @@ struct Lzw {
 
   template <typename Output>
   void decode(Stream& in, Output& out) {
+    // Pixels are written in place from `dst` while `room` (the output's
+    // contiguous room, at most the pixels still missing) lasts; other
+    // strings go through the output stack and emit().
+    std::uint8_t* dst = out.cursor();
+    std::size_t room = std::min<std::size_t>(out.room(), remaining);
+    auto sync = [&] {
+      const std::size_t used = static_cast<std::size_t>(dst - out.cursor());
+      out.advance(used);
+      remaining -= static_cast<std::uint32_t>(used);
+      produced += used;
+    };
+    auto resume = [&] {
+      dst = out.cursor();
+      room = std::min<std::size_t>(out.room(), remaining);
+    };
+    // A string in picture order; only as many pixels as the picture still
+    // misses are drawn.
+    auto emit = [&](const std::uint8_t* from, std::size_t n) {
+      sync();
+      produced += n;
+      const std::size_t shown = std::min<std::size_t>(n, remaining);
+      if (shown != 0) {
+        out.put(from, shown);
+        remaining -= static_cast<std::uint32_t>(shown);
+      }
+      resume();
+    };
+    const bool data_ended = run(in, dst, room, emit);
+    sync();
+    // Data that ends before the end code is only wrong while pixels are
+    // still missing.
+    if (data_ended && remaining != 0) broken = true;
+  }
+
+  // Decodes codes up to the end code or a fault; true when the data ended
+  // before the end code.
+  template <typename Emit>
+  bool run(Stream& in, std::uint8_t*& dst, std::size_t& room, Emit& emit) {
     const unsigned clear = 1u << min_code_size;
     const unsigned end = clear + 1;
     const unsigned first_free = clear + 2;
@@ -221,41 +296,42 @@ struct Lzw {
     std::uint32_t window = 0;
     unsigned bit = 24;
     std::uint8_t* const stack = tables.stack.data();
-
-    auto emit = [&](const std::uint8_t* top, std::size_t n) {
-      produced += n;
-      const std::size_t shown = std::min<std::size_t>(n, remaining);
-      if (shown == 0) return;
-      // Only the first `shown` pixels of the string are drawn: they sit at
-      // the top of the stack.
-      out.put_reversed(top, shown);
-      remaining -= static_cast<std::uint32_t>(shown);
-    };
+    std::uint32_t* const entry = tables.entry.data();
+    std::uint16_t* const length = tables.length.data();
+    if (in.io_error) return false;  // the first block read failed
 
     for (;;) {
       // Fetching a code: the bit window holds the next three stream bytes.
       const unsigned k = bit >> 3;
-      if (k == 1) {
-        window = (window >> 8) | static_cast<std::uint32_t>(in.data_byte()) << 16;
-      } else if (k == 2) {
-        window >>= 16;
-        window |= static_cast<std::uint32_t>(in.data_byte()) << 8;
-        window |= static_cast<std::uint32_t>(in.data_byte()) << 16;
-      } else if (k >= 3) {
-        window = in.data_byte();
-        window |= static_cast<std::uint32_t>(in.data_byte()) << 8;
-        window |= static_cast<std::uint32_t>(in.data_byte()) << 16;
+      unsigned code;
+      if (in.plenty()) {
+        // No refill and no end of data can come from these bytes.
+        if (k != 0) window = (k >= 3 ? 0 : window >> (8 * k)) | in.take_fast(std::min(k, 3u));
+        bit &= 7;
+        code = (window >> bit) & mask;
+        bit += size;
+      } else {
+        if (k == 1) {
+          window = (window >> 8) | static_cast<std::uint32_t>(in.data_byte()) << 16;
+        } else if (k == 2) {
+          window >>= 16;
+          window |= static_cast<std::uint32_t>(in.data_byte()) << 8;
+          window |= static_cast<std::uint32_t>(in.data_byte()) << 16;
+        } else if (k >= 3) {
+          window = in.data_byte();
+          window |= static_cast<std::uint32_t>(in.data_byte()) << 8;
+          window |= static_cast<std::uint32_t>(in.data_byte()) << 16;
+        }
+        bit &= 7;
+        code = (window >> bit) & mask;
+        // The code's bits must lie in bytes the data really holds.
+        if (in.missing > 0 && bit + size > 24u - 8u * static_cast<unsigned>(std::min(in.missing, 3))) {
+          return true;
+        }
+        bit += size;
+        if (in.io_error) return false;
       }
-      bit &= 7;
-      const unsigned code = (window >> bit) & mask;
-      // The code's bits must lie in bytes the data really holds.
-      if (in.missing > 0 && bit + size > 24u - 8u * static_cast<unsigned>(std::min(in.missing, 3))) {
-        if (remaining != 0) broken = true;
-        return;
-      }
-      bit += size;
-      if (in.io_error) return;
-      if (code == end) return;
+      if (code == end) return false;
       if (code == clear) {
         size = initial_size;
         limit = 1u << size;
@@ -268,39 +344,55 @@ struct Lzw {
         // The first code after a clear code is a single pixel.
         if (code >= clear) {
           broken = true;
-          return;
+          return false;
         }
         need_first = false;
         old_code = code;
         first_pixel = static_cast<std::uint8_t>(code);
-        emit(&first_pixel + 1, 1);
+        if (room != 0) {
+          *dst++ = first_pixel;
+          --room;
+        } else {
+          emit(&first_pixel, 1);
+        }
         continue;
       }
       const unsigned incoming = code;
-      std::uint8_t* top = stack;
       unsigned c = code;
-      if (c >= next_free) {
+      // A code equal to the next free code is the old string and its
+      // first pixel.
+      const bool own_first = c >= next_free;
+      if (own_first) {
         if (c > next_free) {  // a code that is not defined yet
           broken = true;
-          return;
+          return false;
         }
-        *top++ = first_pixel;
         c = old_code;
       }
+      const std::size_t n = (c < clear ? 1u : length[c]) + (own_first ? 1u : 0u);
+      if (n > kStackBytes) {  // longer than the output stack holds
+        broken = true;
+        return false;
+      }
+      const bool in_place = n <= room;
+      std::uint8_t* top = (in_place ? dst : stack) + n;
+      if (own_first) *--top = first_pixel;
       while (c >= clear) {
-        if (top == stack + kStackBytes - 1) {
-          broken = true;
-          return;
-        }
-        *top++ = tables.suffix[c];
-        c = tables.prefix[c];
+        const std::uint32_t e = entry[c];
+        *--top = static_cast<std::uint8_t>(e >> 16);
+        c = e & 0xFFFF;
       }
       first_pixel = static_cast<std::uint8_t>(c);
-      *top++ = first_pixel;
-      emit(top, static_cast<std::size_t>(top - stack));
+      *--top = first_pixel;
+      if (in_place) {
+        dst += n;
+        room -= n;
+      } else {
+        emit(stack, n);  // cut by the window's end or the picture's
+      }
       if (next_free < kMaxCodes) {
-        tables.suffix[next_free] = first_pixel;
-        tables.prefix[next_free] = static_cast<std::uint16_t>(old_code);
+        entry[next_free] = static_cast<std::uint32_t>(old_code) | static_cast<std::uint32_t>(first_pixel) << 16;
+        length[next_free] = static_cast<std::uint16_t>((old_code < clear ? 1u : length[old_code]) + 1u);
         ++next_free;
         if (next_free >= limit && size < 12) {
           ++size;
