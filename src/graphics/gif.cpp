@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -37,6 +38,7 @@ constexpr std::size_t kStackBytes = 1026;
 struct Tables {
   std::array<std::uint32_t, kMaxCodes> entry;  // prefix code | last pixel << 16
   std::array<std::uint16_t, kMaxCodes> length;
+  std::array<std::uint32_t, kMaxCodes> start;  // where the string was last drawn (pixel index)
   std::array<std::uint8_t, kStackBytes> stack;
 };
 Tables tables;
@@ -92,14 +94,14 @@ class Stream {
   // when more than three bytes stay in the stream area (so that taking
   // them cannot end the area and no refill is due): the fast path of
   // fetching a code.
-  bool plenty() const { return count_ > 3; }
-  std::uint32_t take_fast(unsigned k) {
-    const std::uint8_t* p = buf_ + pos_;
-    const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                            static_cast<std::uint32_t>(p[2]) << 16;
-    pos_ += k;
-    count_ -= k;
-    return v << (24 - 8 * k) & 0xFFFFFF;
+  // The decoder takes such bytes through a pointer of its own: from
+  // fast_begin() while below fast_end(), then hands the pointer back.
+  const std::uint8_t* fast_begin() const { return buf_ + pos_; }
+  const std::uint8_t* fast_end() const { return count_ > 3 ? buf_ + pos_ + count_ - 3 : buf_ + pos_; }
+  void fast_commit(const std::uint8_t* p) {
+    const std::size_t taken = static_cast<std::size_t>(p - (buf_ + pos_));
+    pos_ += taken;
+    count_ -= taken;
   }
 
   bool io_error = false;
@@ -178,6 +180,7 @@ struct LinearOutput {
 
   // Where pixels may be written in place, and how many fit there.
   std::uint8_t* cursor() const { return window + offset; }
+  const std::uint8_t* begin() const { return window; }
   std::size_t room() const { return 65536 - offset; }
   void advance(std::size_t n) {
     offset += static_cast<std::uint32_t>(n);
@@ -217,6 +220,7 @@ struct PlanarOutput {
 
   // Each pixel goes to its own plane: never in place.
   std::uint8_t* cursor() const { return nullptr; }
+  const std::uint8_t* begin() const { return nullptr; }
   std::size_t room() const { return 0; }
   void advance(std::size_t) {}
 };
@@ -230,11 +234,33 @@ struct SpanOutput {
     at += n;
   }
   std::uint8_t* cursor() const { return pixels.data() + at; }
+  const std::uint8_t* begin() const { return pixels.data(); }
   std::size_t room() const { return pixels.size() - at; }
   void advance(std::size_t n) { at += n; }
 };
 
 // --- The LZW stage ---
+
+// Copies `n` bytes (n >= 2) that do not overlap, short ones as two
+// overlapping fixed-size moves, never touching a byte outside either run.
+inline void copy_string(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  auto move = [&]<std::size_t W>(std::integral_constant<std::size_t, W>) {
+    std::uint8_t head[W], tail[W];
+    std::memcpy(head, from, W);
+    std::memcpy(tail, from + n - W, W);
+    std::memcpy(to, head, W);
+    std::memcpy(to + n - W, tail, W);
+  };
+  if (n <= 4) {
+    move(std::integral_constant<std::size_t, 2>{});
+  } else if (n <= 8) {
+    move(std::integral_constant<std::size_t, 4>{});
+  } else if (n <= 16) {
+    move(std::integral_constant<std::size_t, 8>{});
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
 
 struct Lzw {
   int min_code_size = 0;
@@ -242,22 +268,32 @@ struct Lzw {
   std::uint64_t produced = 0;   // pixels the data produced
   bool broken = false;
 
+  // Where pixels go in place: from `dst` while `room` lasts (the output's
+  // contiguous room, at most the pixels still missing). The output between
+  // `drawn_begin` and `dst` holds the pixels drawn there, pixel index
+  // `drawn_from` onwards; a string drawn there before is copied from it.
+  struct Place {
+    std::uint8_t* dst = nullptr;
+    std::size_t room = 0;
+    const std::uint8_t* drawn_begin = nullptr;
+    std::uint32_t drawn_from = 0;
+  };
+
   template <typename Output>
   void decode(Stream& in, Output& out) {
-    // Pixels are written in place from `dst` while `room` (the output's
-    // contiguous room, at most the pixels still missing) lasts; other
-    // strings go through the output stack and emit().
-    std::uint8_t* dst = out.cursor();
-    std::size_t room = std::min<std::size_t>(out.room(), remaining);
+    const std::uint32_t total = remaining;
+    Place place;
     auto sync = [&] {
-      const std::size_t used = static_cast<std::size_t>(dst - out.cursor());
+      const std::size_t used = static_cast<std::size_t>(place.dst - out.cursor());
       out.advance(used);
       remaining -= static_cast<std::uint32_t>(used);
       produced += used;
     };
     auto resume = [&] {
-      dst = out.cursor();
-      room = std::min<std::size_t>(out.room(), remaining);
+      place.dst = out.cursor();
+      place.room = std::min<std::size_t>(out.room(), remaining);
+      place.drawn_begin = out.begin();
+      place.drawn_from = total - remaining - static_cast<std::uint32_t>(place.dst - place.drawn_begin);
     };
     // A string in picture order; only as many pixels as the picture still
     // misses are drawn.
@@ -271,7 +307,8 @@ struct Lzw {
       }
       resume();
     };
-    const bool data_ended = run(in, dst, room, emit);
+    resume();
+    const bool data_ended = run(in, place, emit);
     sync();
     // Data that ends before the end code is only wrong while pixels are
     // still missing.
@@ -281,7 +318,7 @@ struct Lzw {
   // Decodes codes up to the end code or a fault; true when the data ended
   // before the end code.
   template <typename Emit>
-  bool run(Stream& in, std::uint8_t*& dst, std::size_t& room, Emit& emit) {
+  bool run(Stream& in, Place& place, Emit& emit) {
     const unsigned clear = 1u << min_code_size;
     const unsigned end = clear + 1;
     const unsigned first_free = clear + 2;
@@ -291,6 +328,7 @@ struct Lzw {
     unsigned mask = limit - 1;
     unsigned next_free = first_free;
     unsigned old_code = 0;
+    std::uint32_t old_start = 0;  // where the old code's string was drawn
     std::uint8_t first_pixel = 0;
     bool need_first = true;  // after a clear code, and at the start
     std::uint32_t window = 0;
@@ -298,19 +336,50 @@ struct Lzw {
     std::uint8_t* const stack = tables.stack.data();
     std::uint32_t* const entry = tables.entry.data();
     std::uint16_t* const length = tables.length.data();
+    std::uint32_t* const start = tables.start.data();
     if (in.io_error) return false;  // the first block read failed
+
+    // The stream bytes and the place in the output, in locals: stores of
+    // pixels may alias anything, so members would be reloaded after each.
+    const std::uint8_t* sp = in.fast_begin();
+    const std::uint8_t* sp_end = in.fast_end();
+    std::uint8_t* dst = place.dst;
+    std::size_t room = place.room;
+    const std::uint8_t* drawn_begin = place.drawn_begin;
+    std::uint32_t drawn_from = place.drawn_from;
+    auto save = [&] {
+      in.fast_commit(sp);
+      place.dst = dst;
+      place.room = room;
+    };
+    auto load = [&] {
+      sp = in.fast_begin();
+      sp_end = in.fast_end();
+      dst = place.dst;
+      room = place.room;
+      drawn_begin = place.drawn_begin;
+      drawn_from = place.drawn_from;
+    };
 
     for (;;) {
       // Fetching a code: the bit window holds the next three stream bytes.
       const unsigned k = bit >> 3;
       unsigned code;
-      if (in.plenty()) {
-        // No refill and no end of data can come from these bytes.
-        if (k != 0) window = (k >= 3 ? 0 : window >> (8 * k)) | in.take_fast(std::min(k, 3u));
+      if (sp < sp_end) {
+        // More than three bytes stay in the stream area: no refill and no
+        // end of data can come from these.
+        if (k != 0) {
+          const std::uint32_t v = static_cast<std::uint32_t>(sp[0]) | static_cast<std::uint32_t>(sp[1]) << 8 |
+                                  static_cast<std::uint32_t>(sp[2]) << 16;
+          const unsigned kk = std::min(k, 3u);
+          window = (kk >= 3 ? 0 : window >> (8 * kk)) | ((v << (24 - 8 * kk)) & 0xFFFFFF);
+          sp += kk;
+        }
         bit &= 7;
         code = (window >> bit) & mask;
         bit += size;
       } else {
+        save();
         if (k == 1) {
           window = (window >> 8) | static_cast<std::uint32_t>(in.data_byte()) << 16;
         } else if (k == 2) {
@@ -330,9 +399,13 @@ struct Lzw {
         }
         bit += size;
         if (in.io_error) return false;
+        load();
       }
-      if (code == end) return false;
-      if (code == clear) {
+      if (code - clear < 2) {  // the clear code or the end code
+        if (code == end) {
+          save();
+          return false;
+        }
         size = initial_size;
         limit = 1u << size;
         mask = limit - 1;
@@ -340,20 +413,25 @@ struct Lzw {
         need_first = true;
         continue;
       }
+      const std::uint32_t at = drawn_from + static_cast<std::uint32_t>(dst - drawn_begin);
       if (need_first) {
         // The first code after a clear code is a single pixel.
         if (code >= clear) {
           broken = true;
+          save();
           return false;
         }
         need_first = false;
         old_code = code;
+        old_start = at;
         first_pixel = static_cast<std::uint8_t>(code);
         if (room != 0) {
           *dst++ = first_pixel;
           --room;
         } else {
+          save();
           emit(&first_pixel, 1);
+          load();
         }
         continue;
       }
@@ -365,6 +443,7 @@ struct Lzw {
       if (own_first) {
         if (c > next_free) {  // a code that is not defined yet
           broken = true;
+          save();
           return false;
         }
         c = old_code;
@@ -372,27 +451,47 @@ struct Lzw {
       const std::size_t n = (c < clear ? 1u : length[c]) + (own_first ? 1u : 0u);
       if (n > kStackBytes) {  // longer than the output stack holds
         broken = true;
+        save();
         return false;
       }
-      const bool in_place = n <= room;
-      std::uint8_t* top = (in_place ? dst : stack) + n;
-      if (own_first) *--top = first_pixel;
-      while (c >= clear) {
-        const std::uint32_t e = entry[c];
-        *--top = static_cast<std::uint8_t>(e >> 16);
-        c = e & 0xFFFF;
-      }
-      first_pixel = static_cast<std::uint8_t>(c);
-      *--top = first_pixel;
-      if (in_place) {
+      if (n <= room) {
+        std::uint8_t* const to = dst;
+        if (c < clear) {
+          to[0] = static_cast<std::uint8_t>(c);
+        } else if (start[c] >= drawn_from) {
+          // Drawn before where it can still be read: copied from there.
+          copy_string(to, drawn_begin + (start[c] - drawn_from), length[c]);
+        } else {
+          std::uint8_t* top = to + length[c];
+          while (c >= clear) {
+            const std::uint32_t e = entry[c];
+            *--top = static_cast<std::uint8_t>(e >> 16);
+            c = e & 0xFFFF;
+          }
+          *--top = static_cast<std::uint8_t>(c);
+        }
+        if (own_first) to[n - 1] = first_pixel;
+        first_pixel = to[0];
         dst += n;
         room -= n;
       } else {
+        std::uint8_t* top = stack + n;
+        if (own_first) *--top = first_pixel;
+        while (c >= clear) {
+          const std::uint32_t e = entry[c];
+          *--top = static_cast<std::uint8_t>(e >> 16);
+          c = e & 0xFFFF;
+        }
+        first_pixel = static_cast<std::uint8_t>(c);
+        *--top = first_pixel;
+        save();
         emit(stack, n);  // cut by the window's end or the picture's
+        load();
       }
       if (next_free < kMaxCodes) {
         entry[next_free] = static_cast<std::uint32_t>(old_code) | static_cast<std::uint32_t>(first_pixel) << 16;
         length[next_free] = static_cast<std::uint16_t>((old_code < clear ? 1u : length[old_code]) + 1u);
+        start[next_free] = old_start;
         ++next_free;
         if (next_free >= limit && size < 12) {
           ++size;
@@ -401,6 +500,7 @@ struct Lzw {
         }
       }
       old_code = incoming;
+      old_start = at;
     }
   }
 };
