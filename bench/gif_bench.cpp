@@ -1,6 +1,7 @@
 // Decoding a 640 x 480 picture of 256 colours from memory: the reader's
 // decoder (into VESA mode 101h's video memory, through the 64 KB window)
-// beside giflib's DGifSlurp (into its own buffer) on the same file.
+// beside giflib's DGifSlurp (into its own buffer) on the same file; once
+// for a noisy picture, once for the sample issue's title picture.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -11,6 +12,7 @@
 
 #include "bench_machine.h"
 #include "graphics/gif.h"
+#include "picture.h"
 
 namespace {
 
@@ -53,6 +55,18 @@ const Bytes& picture() {
   return bytes;
 }
 
+// The sample issue's title picture (640x480, drawn with dithered ramps),
+// converted by the builder as the issue stores it.
+const Bytes& title_picture() {
+  static const Bytes bytes = [] {
+    Bytes gif;
+    std::string error;
+    builder::picture_for_issue(LQG_SOURCE_DIR "/sample/pictures/title.png", gif, error);
+    return gif;
+  }();
+  return bytes;
+}
+
 struct Reader {
   const Bytes* bytes = nullptr;
   std::size_t at = 0;
@@ -67,11 +81,11 @@ bool read_block(void* context, std::uint8_t* buffer, std::uint16_t count, std::u
   return true;
 }
 
-void BM_DecodeGif640x480(benchmark::State& state) {
+void decode_ours(benchmark::State& state, const Bytes& file) {
   bench::Machine machine;
   std::vector<std::uint8_t> work(graphics::kGifWorkBytes);
   for (auto _ : state) {
-    Reader reader{&picture(), 0};
+    Reader reader{&file, 0};
     const std::uint8_t result =
         graphics::decode_gif(graphics::GifSource{&read_block, &reader}, work.data(), graphics::kPaletteBefore);
     if (result != graphics::kGifDrawn) state.SkipWithError("the picture did not decode");
@@ -79,7 +93,10 @@ void BM_DecodeGif640x480(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 640 * 480);
 }
+void BM_DecodeGif640x480(benchmark::State& state) { decode_ours(state, picture()); }
+void BM_DecodeGifTitle(benchmark::State& state) { decode_ours(state, title_picture()); }
 BENCHMARK(BM_DecodeGif640x480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGifTitle)->Unit(benchmark::kMillisecond);
 
 int read_from_vector(GifFileType* gif, GifByteType* into, int n) {
   auto& r = *static_cast<Reader*>(gif->UserData);
@@ -89,9 +106,9 @@ int read_from_vector(GifFileType* gif, GifByteType* into, int n) {
   return static_cast<int>(count);
 }
 
-void BM_GiflibSlurp640x480(benchmark::State& state) {
+void slurp_giflib(benchmark::State& state, const Bytes& file) {
   for (auto _ : state) {
-    Reader reader{&picture(), 0};
+    Reader reader{&file, 0};
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, &read_from_vector, &error);
     if (gif == nullptr || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib could not read the picture");
@@ -100,6 +117,9 @@ void BM_GiflibSlurp640x480(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 640 * 480);
 }
+void BM_GiflibSlurp640x480(benchmark::State& state) { slurp_giflib(state, picture()); }
+void BM_GiflibSlurpTitle(benchmark::State& state) { slurp_giflib(state, title_picture()); }
 BENCHMARK(BM_GiflibSlurp640x480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiflibSlurpTitle)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -98,6 +98,9 @@ class Stream {
   // fast_begin() while below fast_end(), then hands the pointer back.
   const std::uint8_t* fast_begin() const { return buf_ + pos_; }
   const std::uint8_t* fast_end() const { return count_ > 3 ? buf_ + pos_ + count_ - 3 : buf_ + pos_; }
+  // Three bytes into the stream area: a window that ends at or after it
+  // lies in the area, so it can be read from there again.
+  const std::uint8_t* fast_window_min() const { return buf_ + kStreamStart + 3; }
   void fast_commit(const std::uint8_t* p) {
     const std::size_t taken = static_cast<std::size_t>(p - (buf_ + pos_));
     pos_ += taken;
@@ -329,6 +332,7 @@ struct Lzw {
     unsigned next_free = first_free;
     unsigned old_code = 0;
     std::uint32_t old_start = 0;  // where the old code's string was drawn
+    std::size_t old_length = 1;   // and its length
     std::uint8_t first_pixel = 0;
     bool need_first = true;  // after a clear code, and at the start
     std::uint32_t window = 0;
@@ -343,6 +347,7 @@ struct Lzw {
     // pixels may alias anything, so members would be reloaded after each.
     const std::uint8_t* sp = in.fast_begin();
     const std::uint8_t* sp_end = in.fast_end();
+    const std::uint8_t* const sp_min = in.fast_window_min();
     std::uint8_t* dst = place.dst;
     std::size_t room = place.room;
     const std::uint8_t* drawn_begin = place.drawn_begin;
@@ -365,16 +370,15 @@ struct Lzw {
       // Fetching a code: the bit window holds the next three stream bytes.
       const unsigned k = bit >> 3;
       unsigned code;
-      if (sp < sp_end) {
+      const unsigned kk = std::min(k, 3u);
+      if (sp < sp_end && sp + kk >= sp_min) {
         // More than three bytes stay in the stream area: no refill and no
-        // end of data can come from these.
-        if (k != 0) {
-          const std::uint32_t v = static_cast<std::uint32_t>(sp[0]) | static_cast<std::uint32_t>(sp[1]) << 8 |
-                                  static_cast<std::uint32_t>(sp[2]) << 16;
-          const unsigned kk = std::min(k, 3u);
-          window = (kk >= 3 ? 0 : window >> (8 * kk)) | ((v << (24 - 8 * kk)) & 0xFFFFFF);
-          sp += kk;
-        }
+        // end of data can come from these, and the window's three bytes
+        // are the three before the stream position.
+        sp += kk;
+        std::uint32_t w;
+        std::memcpy(&w, sp - 3, 4);
+        window = w & 0xFFFFFF;
         bit &= 7;
         code = (window >> bit) & mask;
         bit += size;
@@ -424,6 +428,7 @@ struct Lzw {
         need_first = false;
         old_code = code;
         old_start = at;
+        old_length = 1;
         first_pixel = static_cast<std::uint8_t>(code);
         if (room != 0) {
           *dst++ = first_pixel;
@@ -490,7 +495,7 @@ struct Lzw {
       }
       if (next_free < kMaxCodes) {
         entry[next_free] = static_cast<std::uint32_t>(old_code) | static_cast<std::uint32_t>(first_pixel) << 16;
-        length[next_free] = static_cast<std::uint16_t>((old_code < clear ? 1u : length[old_code]) + 1u);
+        length[next_free] = static_cast<std::uint16_t>(old_length + 1);
         start[next_free] = old_start;
         ++next_free;
         if (next_free >= limit && size < 12) {
@@ -501,6 +506,7 @@ struct Lzw {
       }
       old_code = incoming;
       old_start = at;
+      old_length = n;
     }
   }
 };
