@@ -177,6 +177,16 @@ TEST(BuilderIssue, CheckAcceptsTheBuildAndRejectsDamage) {
     wrong_table.file[t_at] = 7 ^ issue::kScrambleConstant;
     EXPECT_EQ(builder::check_issue(wrong_table),
               std::vector<std::string>{"menu 2 item 2 (sectioned): section table 7, not 1..4"});
+
+    // A picture the reader would refuse, stored once and named twice: its
+    // image marked interlaced (byte 9 of the descriptor behind a 2-entry
+    // colour table).
+    builder::IssueView interlaced = *view;
+    const std::int64_t picture = interlaced.directory.well_known[issue::kTitlePicture];
+    interlaced.file[static_cast<std::size_t>(interlaced.content_start() + picture + 13 + 6 + 9)] |= 0x40;
+    const std::string why = "the picture at offset " + std::to_string(picture) + " cannot be shown: it is interlaced";
+    EXPECT_EQ(builder::check_issue(interlaced),
+              (std::vector<std::string>{"title picture: " + why, "root menu item 1 (article) picture: " + why}));
 }
 
 TEST(BuilderIssue, InspectAndExtract) {
