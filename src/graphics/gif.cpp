@@ -342,12 +342,15 @@ struct Lzw {
     std::uint16_t* const length = tables.length.data();
     std::uint32_t* const start = tables.start.data();
     if (in.io_error) return false;  // the first block read failed
+    std::fill(length, length + clear, std::uint16_t{1});  // the literals
 
     // The stream bytes and the place in the output, in locals: stores of
     // pixels may alias anything, so members would be reloaded after each.
-    const std::uint8_t* sp = in.fast_begin();
-    const std::uint8_t* sp_end = in.fast_end();
+    // The fast path also needs the window's three bytes to lie in the
+    // stream area: not so for the first bytes after a refill.
     const std::uint8_t* const sp_min = in.fast_window_min();
+    const std::uint8_t* sp = in.fast_begin();
+    const std::uint8_t* sp_end = sp >= sp_min ? in.fast_end() : sp;
     std::uint8_t* dst = place.dst;
     std::size_t room = place.room;
     const std::uint8_t* drawn_begin = place.drawn_begin;
@@ -359,7 +362,7 @@ struct Lzw {
     };
     auto load = [&] {
       sp = in.fast_begin();
-      sp_end = in.fast_end();
+      sp_end = sp >= sp_min ? in.fast_end() : sp;
       dst = place.dst;
       room = place.room;
       drawn_begin = place.drawn_begin;
@@ -370,12 +373,11 @@ struct Lzw {
       // Fetching a code: the bit window holds the next three stream bytes.
       const unsigned k = bit >> 3;
       unsigned code;
-      const unsigned kk = std::min(k, 3u);
-      if (sp < sp_end && sp + kk >= sp_min) {
+      if (sp < sp_end) {
         // More than three bytes stay in the stream area: no refill and no
         // end of data can come from these, and the window's three bytes
         // are the three before the stream position.
-        sp += kk;
+        sp += std::min(k, 3u);
         std::uint32_t w;
         std::memcpy(&w, sp - 3, 4);
         window = w & 0xFFFFFF;
@@ -453,7 +455,7 @@ struct Lzw {
         }
         c = old_code;
       }
-      const std::size_t n = (c < clear ? 1u : length[c]) + (own_first ? 1u : 0u);
+      const std::size_t n = length[c] + (own_first ? 1u : 0u);
       if (n > kStackBytes) {  // longer than the output stack holds
         broken = true;
         save();
