@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "host/png.h"
 #include "picture.h"
 #include "support/headless.h"
 
@@ -38,6 +39,31 @@ TEST(SamplePictures, CommittedPicturesAreTheGeneratorsOutput) {
     EXPECT_TRUE(builder::picture_for_issue(std::string(LQG_SOURCE_DIR) + "/sample/pictures/" + name, gif, error)) << error;
   }
   std::filesystem::remove_all(out);
+}
+
+// The sample issue opens on its title picture: the reader shows the PNG's
+// own pixels in VESA mode 101h, each colour through the 6-bit DAC.
+TEST(SamplePictures, TheIssueOpensOnItsTitlePicture) {
+  const test::ProcessResult r = test::run_headless(
+      test::binary("LQG"), "wait 3s\nsnap title\npress Space\nwait 2s\npress Esc\nwait 2s\npress Esc\nwait 2s\npress Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  builder::IndexedImage title;
+  std::string error;
+  ASSERT_TRUE(builder::read_png_image(std::string(LQG_SOURCE_DIR) + "/sample/pictures/title.png", title, error)) << error;
+  host::Frame frame;
+  ASSERT_TRUE(host::read_png(r.out_dir + "/title.png", frame, &error)) << error;
+  ASSERT_EQ(frame.width, 640);
+  ASSERT_EQ(frame.height, 480);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < title.pixels.size(); ++i) {
+    std::uint32_t rgb = 0;
+    for (int k = 0; k < 3; ++k) {
+      const unsigned six = title.palette[3u * title.pixels[i] + static_cast<unsigned>(k)] >> 2;
+      rgb = rgb << 8 | (six * 255 + 31) / 63;
+    }
+    differ += (frame.pixels[i] & 0xFFFFFF) != rgb;
+  }
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
