@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libadplug-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev libpng-dev libtomlplusplus-dev
   xvfb xauth
+  dosbox nasm
 )
 
 missing=()

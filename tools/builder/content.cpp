@@ -184,6 +184,15 @@ class Compiler {
           check_size(item, item.data, item.bytes.size(), info->max_size, false);
         }
         break;
+      case ItemData::kProgram: {
+        // The executable as it is, read from file or data alike.
+        const PathValue& p = item.file.present() ? item.file : item.data;
+        if (p.present() && read(p, item.bytes) && check_size(item, p, item.bytes.size(), info->max_size, false) &&
+            item.bytes.empty()) {
+          d_.error(m_.file, p.line, "'" + p.path + "' is empty: a program item needs the program's image");
+        }
+        break;
+      }
       default:
         break;  // menus and passwords are settled by the manifest alone
     }
