@@ -188,7 +188,8 @@ std::string dosbox_config(const std::string& dir, Kind kind, bool headless) {
   c += "# Written by the Gazette reader for one run of a DOS program; removed when it ends.\n";
   c += "[sdl]\nfullscreen=false\nautolock=false\n";
   c += "[dosbox]\nmachine=svga_s3\nmemsize=16\n";
-  c += "[cpu]\ncore=auto\ncycles=auto\n";
+  // Demos are written for the fastest machine around.
+  c += "[cpu]\ncore=auto\ncycles=max\n";
   c += headless ? "[mixer]\nnosound=true\n" : "[mixer]\nnosound=false\n";
   c += "[dos]\nxms=true\nems=true\numb=true\n";
   c += "[autoexec]\n@echo off\n";

@@ -34,6 +34,12 @@ class Compiler {
   bool read(const PathValue& p, std::vector<std::uint8_t>& out) {
     std::string error;
     if (read_file(m_.base / p.path, out, error)) return true;
+    if (std::filesystem::path(p.path).is_relative() && !std::filesystem::exists(m_.base / p.path)) {
+      std::string ignored;
+      for (const std::filesystem::path& dir : m_.search) {
+        if (read_file(dir / p.path, out, ignored)) return true;
+      }
+    }
     d_.error(m_.file, p.line, "cannot read '" + p.path + "': " + error);
     return false;
   }
