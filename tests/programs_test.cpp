@@ -74,27 +74,21 @@ bool dosbox_present() { return std::system("command -v dosbox >/dev/null 2>&1") 
 
 // ------------------------------------------------------ end to end: the menu
 
-const char* kManifest = R"(
-[issue]
-name = "Program test issue"
-music_volume = 16
-tune = 0
-
-[menus.root]
-page = "root.scr"
-first_row = 14
-left_column = 9
-left_width = 30
-left = [
-  { title = "Short", type = "article", file = "short.txt" },
-  { title = "DOS program", type = "program", file = "child.exe" },
-  { title = "Native program", type = "program", file = "native" },
-]
-)";
+// A root menu whose item 1 is a short article (opened by itself at the
+// start), followed by `items`; `settings` go into [issue]. The first of
+// `items` is on line 11 of the manifest when there are no settings.
+std::string manifest(const std::string& items, const std::string& settings = "") {
+  return "[issue]\nname = \"Program test issue\"\n" + settings +
+         "\n[menus.root]\npage = \"root.scr\"\nfirst_row = 14\nleft_column = 9\nleft_width = 30\nleft = [\n"
+         "  { title = \"Short\", type = \"article\", file = \"short.txt\" },\n" +
+         items + "]\n";
+}
 
 const test::BuiltIssue& fixture() {
   static const test::BuiltIssue built = test::build_issue({
-      {"issue.toml", kManifest},
+      {"issue.toml", manifest("  { title = \"DOS program\", type = \"program\", file = \"child.exe\" },\n"
+                              "  { title = \"Native program\", type = \"program\", file = \"native\" },\n",
+                              "music_volume = 16\ntune = 0\n")},
       {"root.scr", test::menu_page(3, 0)},
       {"short.txt", test::numbered_article(10)},
       {"child.exe", test::read_file(LQG_TEST_DOS_CHILD)},
@@ -221,6 +215,8 @@ TEST(EmbeddedProgram, NativeProgramRunsDirectlyWithAnEmptyCommandLine) {
 // Whatever goes wrong, the menu comes back as it was and nothing is left.
 TEST(EmbeddedProgram, FaultsLeaveTheMenuAndNothingBehind) {
   ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  // A temporary folder nobody can write in: a file (a folder's mode does not
+  // stop root, who may run the tests).
   const std::string not_a_folder = test::make_temp_dir() + "/file";
   test::write_file(not_a_folder, "x");
   const struct {
@@ -327,19 +323,7 @@ TEST(ProgramItems, BuilderStoresUpTo64000BytesAndRefusesMoreOrNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     const test::BuiltIssue built = test::build_issue({
-        {"issue.toml", R"([issue]
-name = "Program sizes"
-
-[menus.root]
-page = "root.scr"
-first_row = 14
-left_column = 9
-left_width = 30
-left = [
-  { title = "Short", type = "article", file = "short.txt" },
-  { title = "Program", type = "program", file = "prog.com" },
-]
-)"},
+        {"issue.toml", manifest("  { title = \"Program\", type = \"program\", file = \"prog.com\" },\n")},
         {"root.scr", test::menu_page(2, 0)},
         {"short.txt", test::numbered_article(3)},
         {"prog.com", std::string(c.size, '\x90')},
