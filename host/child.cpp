@@ -355,7 +355,8 @@ bool ended(End* end) {
     const std::string dir = g_dir;
     const std::string mode = read_small(dir + "/d/" + kModeFileName);
     if (mode.size() == 1) result.video_mode = static_cast<std::uint8_t>(mode[0]);
-    const bool failed = r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    // (-1 from waitpid: someone else reaped it, and its status is lost.)
+    const bool failed = r > 0 && (!WIFEXITED(status) || WEXITSTATUS(status) != 0);
     if (failed) {
       std::string why = last_line(read_small(dir + "/dosbox.log"));
       result.note = "lqg: DOSBox gave up" + (why.empty() ? std::string() : ": " + why);

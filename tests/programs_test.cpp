@@ -219,6 +219,12 @@ TEST(EmbeddedProgram, FaultsLeaveTheMenuAndNothingBehind) {
   // stop root, who may run the tests).
   const std::string not_a_folder = test::make_temp_dir() + "/file";
   test::write_file(not_a_folder, "x");
+  // A DOSBox that gives up at once, as one without a display does.
+  const std::string failing_dosbox = test::make_temp_dir();
+  test::write_file(failing_dosbox + "/dosbox",
+                   "#!/bin/sh\necho \"CONFIG:Loading primary settings from config file $2\"\n"
+                   "echo \"Exit to error: Could not initialize video: No available video device\"\nexit 1\n");
+  ::chmod((failing_dosbox + "/dosbox").c_str(), 0755);
   const struct {
     const char* name;
     int item;
@@ -227,6 +233,8 @@ TEST(EmbeddedProgram, FaultsLeaveTheMenuAndNothingBehind) {
     const char* error;  // on standard error, or "" for nothing
   } cases[] = {
       {"no DOSBox on the PATH", 2, {{"PATH", "/nonexistent"}}, true, "no 'dosbox' was found on the PATH"},
+      {"DOSBox gives up", 2, {{"PATH", failing_dosbox}}, true,
+       "lqg: DOSBox gave up: Exit to error: Could not initialize video: No available video device"},
       {"temporary folder unusable", 3, {{"TMPDIR", not_a_folder}}, false, "could not be written into a private folder"},
       {"child crashes", 3, {{"LQG_TEST_CHILD", "crash"}}, true, ""},
   };
