@@ -206,7 +206,12 @@ TEST(EmbeddedProgram, NativeProgramRunsDirectlyWithAnEmptyCommandLine) {
   EXPECT_EQ(r.err, "");
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(test::read_file(out), std::string("argc 1\nname lqg-temp.exe\nfolder 700\ncwd ") + cwd + "\n");
+  const std::vector<std::string> report = test::lines_of(out);
+  ASSERT_EQ(report.size(), 5u) << test::read_file(out);
+  EXPECT_EQ(report[0], "argc 1");
+  EXPECT_EQ(report[1], "name lqg-temp.exe");
+  EXPECT_EQ(report[2], "folder 700");
+  EXPECT_EQ(report[3], std::string("cwd ") + cwd);
   std::remove(out.c_str());
   EXPECT_TRUE(names_in(tmp).empty());
   expect_menu_restored(r);
@@ -257,7 +262,7 @@ TEST(EmbeddedProgram, FaultsLeaveTheMenuAndNothingBehind) {
 }
 
 // The reader ended by a signal while its child runs: the child is killed
-// and the private folder removed before the reader goes.
+// (and reaped) and the private folder removed before the reader goes.
 TEST(EmbeddedProgram, SignalToTheReaderEndsTheChildAndRemovesTheFolder) {
   ASSERT_FALSE(fixture().path.empty()) << fixture().output;
   const std::string tmp = test::make_temp_dir();
@@ -279,8 +284,12 @@ TEST(EmbeddedProgram, SignalToTheReaderEndsTheChildAndRemovesTheFolder) {
   ASSERT_EQ(::posix_spawn(&reader, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
 
   // The child has written its report: it runs, in its folder.
-  for (int i = 0; i < 1000 && test::read_file(out).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(test::read_file(out).empty()) << "the child did not start";
+  for (int i = 0; i < 1000 && test::lines_of(out).size() < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::vector<std::string> report = test::lines_of(out);
+  ASSERT_EQ(report.size(), 5u) << "the child did not start";
+  const pid_t child = std::atoi(report[4].c_str() + 4);
   ASSERT_EQ(names_in(tmp).size(), 1u);
   const auto started = std::chrono::steady_clock::now();
   ::kill(reader, SIGTERM);
@@ -289,6 +298,7 @@ TEST(EmbeddedProgram, SignalToTheReaderEndsTheChildAndRemovesTheFolder) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the reader waited for its child";
   EXPECT_TRUE(names_in(tmp).empty());
+  EXPECT_EQ(::kill(child, 0), -1) << "the child outlived the reader";
   std::remove(out.c_str());
   std::remove(script_path.c_str());
 }

@@ -1,8 +1,8 @@
 // A native test program for the reader's embedded programs. With
 // LQG_TEST_CHILD=crash it dies of SIGSEGV at once. Otherwise it writes what
 // it found into the file named by LQG_TEST_CHILD_OUT (its argument count,
-// the name it was started under, the mode of that file's folder and its
-// current folder), waits LQG_TEST_CHILD_MS milliseconds and ends with code 3.
+// the name it was started under, the mode of that file's folder, its
+// current folder and its process id), waits LQG_TEST_CHILD_MS milliseconds and ends with code 3.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   const unsigned mode = ::stat(path, &st) == 0 ? st.st_mode & 0777 : 0;
   char cwd[4096] = "";
   if (::getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
-  std::fprintf(f, "argc %d\nname %s\nfolder %o\ncwd %s\n", argc, slash != nullptr ? slash + 1 : argv[0], mode, cwd);
+  std::fprintf(f, "argc %d\nname %s\nfolder %o\ncwd %s\npid %d\n", argc, slash != nullptr ? slash + 1 : argv[0], mode,
+               cwd, static_cast<int>(::getpid()));
   std::fclose(f);
   const char* ms = std::getenv("LQG_TEST_CHILD_MS");
   const long wait = ms != nullptr ? std::atol(ms) : 0;
