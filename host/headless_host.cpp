@@ -8,11 +8,19 @@
 // time moves on, the mix is rendered up to kRecordLag behind it (a handler
 // that polls with interrupts off may let another event's writes come a
 // little after their time), and the rest when the program ends.
+//
+// While a child program runs (child.h), virtual time follows the real
+// clock, so the reader's timer, music and fades go on at their pace while
+// the loop that waits for the child polls it; the script is held meanwhile:
+// its commands and snapshots come that much later, so a script need not
+// know how long a child takes.
 #include "host/headless_host.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -31,6 +39,14 @@ namespace {
 constexpr int kWavRate = 44100;
 constexpr Nanos kRecordLag = 200'000'000;
 constexpr std::int64_t kRecordChunk = 4096;
+// While a child runs, the longest real sleep of one wait.
+constexpr Nanos kChildWaitStep = 50'000'000;
+
+void sleep_real(Nanos t) {
+  timespec ts{static_cast<time_t>(t / 1'000'000'000), static_cast<long>(t % 1'000'000'000)};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
 
 class HeadlessHost final : public Host {
  public:
@@ -51,7 +67,15 @@ class HeadlessHost final : public Host {
 
   void wait_until(Nanos deadline) override {
     if (deadline <= now_) return;
-    const Nanos give_up = hang_timeout_ == kNever ? kNever : script_.end() + hang_timeout_;
+    if (child_running_) {
+      // Real time passes; the waiting loop polls the child when it returns.
+      const Nanos step = std::min(deadline - now_, kChildWaitStep);
+      sleep_real(step);
+      if (wav_.is_open()) record_to(now_ - kRecordLag, kRecordChunk);
+      now_ += step;
+      return;
+    }
+    const Nanos give_up = hang_timeout_ == kNever ? kNever : script_.end() + held_ + hang_timeout_;
     if (script_.finished() && deadline > give_up) {
       now_ = give_up;
       std::fflush(stdout);
@@ -66,17 +90,41 @@ class HeadlessHost final : public Host {
 
   void add_audio_source(AudioSource& source) override { mixer_.add(source); }
 
-  Nanos next_input_time() override { return script_.next_time(); }
+  // Script times are shifted by the time children have run.
+  Nanos next_input_time() override {
+    const Nanos t = script_.next_time();
+    return child_running_ || t == kNever ? kNever : t + held_;
+  }
 
   void deliver_input(Nanos now, MachinePort& machine) override {
-    while (const ScriptCommand* c = script_.take_due(now)) perform(*c, machine, out_dir_, last_frame_);
+    if (child_running_) return;
+    while (const ScriptCommand* c = script_.take_due(now - held_)) perform(*c, machine, out_dir_, last_frame_);
   }
 
   void present(const Frame& frame) override { last_frame_ = &frame; }
 
   bool wants_frame(Nanos at, Nanos next) override {
-    const auto it = std::lower_bound(snap_times_.begin(), snap_times_.end(), at);
-    return it != snap_times_.end() && *it <= next;
+    if (child_running_) return false;
+    const auto it = std::lower_bound(snap_times_.begin(), snap_times_.end(), at - held_);
+    return it != snap_times_.end() && *it <= next - held_;
+  }
+
+  child::Start start_child(std::span<const std::uint8_t> image, std::string* why_not) override {
+    const child::Start started = child::start(image, true, why_not);
+    if (started == child::Start::kStarted) {
+      child_running_ = true;
+      child_started_ = now_;
+    }
+    return started;
+  }
+
+  bool child_ended(child::End* end) override {
+    if (!child::ended(end)) return false;
+    if (child_running_) {
+      child_running_ = false;
+      held_ += now_ - child_started_;
+    }
+    return true;
   }
 
   void stalled(const void* caller) override {
@@ -85,6 +133,7 @@ class HeadlessHost final : public Host {
                  static_cast<double>(now_) / 1e9);
     print_caller(caller);
     finish_wav();
+    child::abandon();  // _Exit runs no exit hooks
     std::_Exit(kHangExitCode);
   }
 
@@ -141,6 +190,9 @@ class HeadlessHost final : public Host {
   std::array<std::int16_t, kRecordChunk> samples_{};
   Script script_;
   Nanos now_ = 0;
+  bool child_running_ = false;
+  Nanos child_started_ = 0;
+  Nanos held_ = 0;  // how long the script has been held for children
   const Frame* last_frame_ = nullptr;
   std::vector<Nanos> snap_times_;  // in time order, as the script is
   ConsoleText console_;

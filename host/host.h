@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/child.h"
+
 namespace host {
 
 using Nanos = std::int64_t;
@@ -123,6 +125,17 @@ class Host {
   // host has; a source added twice counts once. The source must outlive
   // the host. A host without sound ignores it.
   virtual void add_audio_source(AudioSource& source) { (void)source; }
+
+  // Starts a child program from its image and returns at once (child.h
+  // tells what runs where). Unless it started, `why_not` gets one line
+  // telling the user what was missing. The SDL host gives the child the
+  // display; the headless host gives it SDL's dummy drivers and, while the
+  // child runs, lets virtual time follow the real clock with its script
+  // held.
+  virtual child::Start start_child(std::span<const std::uint8_t> image, std::string* why_not);
+
+  // Whether the child has ended (never blocks); see child::ended.
+  virtual bool child_ended(child::End* end);
 
   // Shows a frame composed at a vertical retrace. The frame stays valid and
   // unchanged until the next call.

@@ -180,6 +180,19 @@ press Down
 measure_window "reader, options menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press F1
 " "Now Playing"
+# The menu waiting for a program it runs (Programs, item 9 of the contents;
+# Aurora, a native program that ends by itself after 20 s): the reader's own
+# CPU, not the program's, with the timer and the music going on. The screen
+# is not checked: a headless run holds its script while the program runs.
+measure_window "reader, waiting for a program" "≤ 3 %, ≤ 40 MB" "$build/LQG" "wait 3s
+press Esc
+wait 1s
+press 9
+press Enter
+wait 1500ms
+press 2
+press Enter
+"
 if mouse_issue; then
   measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents"
 else

@@ -9,6 +9,7 @@ packages=(
   libgif-dev libpng-dev libtomlplusplus-dev
   xvfb xauth
   clang libclang-rt-14-dev
+  dosbox nasm
 )
 
 missing=()

@@ -207,6 +207,7 @@ class SdlHost final : public Host, private EventSink {
     }
     if (quitting_ && t - quit_started_ >= kQuitGrace) {
       shutdown();
+      child::abandon();  // _Exit runs no exit hooks
       std::_Exit(0);
     }
     window_.redraw_if_needed();

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <span>
 
 #include "host/files.h"
 #include "codepage/cp437.h"
 #include "platform/private/devices.h"
 #include "platform/private/machine_wiring.h"
 #include "platform/machine.h"
+#include "platform/video.h"
 
 namespace dos {
 namespace {
@@ -181,6 +183,33 @@ bool replace_bytes(std::string_view path, std::int32_t position, const void* byt
   if (position < 0) return fail(kErrReadPastEnd);
   const int r = host::files::replace_range(std::string(path), position, bytes, count);
   return r == 0 ? true : fail(dos_error(r, kErrDiskWrite));
+}
+
+bool exec(const void* image, std::uint16_t size) {
+  machine::service();
+  machine::note_activity();
+  host::Host& host = machine::current_host();
+  std::string why_not;
+  const host::child::Start started =
+      host.start_child(std::span(static_cast<const std::uint8_t*>(image), size), &why_not);
+  if (started != host::child::Start::kStarted) {
+    host.console_error(why_not + "\n");
+    return fail(started == host::child::Start::kNoRunner   ? kErrFileNotFound
+                : started == host::child::Start::kNoFolder ? kErrAccessDenied
+                                                           : kErrBadFormat);
+  }
+  host::child::End end;
+  while (!host.child_ended(&end)) machine::wait_for_interrupt();
+  if (!end.note.empty()) host.console_error(end.note + "\n");
+  // What the child left on the screen: its video mode, as far as this
+  // machine can show it, and the BIOS byte as the child left it.
+  const int mode = end.video_mode & 0x7F;
+  if (end.video_mode >= 0 && mode != machine::bios_data()[0x49]) {
+    video::set_mode(static_cast<std::uint8_t>(mode));
+    machine::bios_data()[0x49] = static_cast<std::uint8_t>(mode);
+  }
+  machine::note_activity();
+  return true;
 }
 
 std::string program_path() { return g.process.program_path; }

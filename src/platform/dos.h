@@ -28,6 +28,7 @@ inline constexpr int kErrPathNotFound = 3;
 inline constexpr int kErrTooManyFiles = 4;
 inline constexpr int kErrAccessDenied = 5;
 inline constexpr int kErrInvalidHandle = 6;
+inline constexpr int kErrBadFormat = 11;
 inline constexpr int kErrReadPastEnd = 100;
 inline constexpr int kErrDiskWrite = 101;
 inline constexpr int kErrFileNotOpen = 103;
@@ -61,6 +62,19 @@ bool make_directory(std::string_view path);
 // it write in place while it runs; handles open on the old file keep
 // reading the old contents.
 bool replace_bytes(std::string_view path, std::int32_t position, const void* bytes, std::uint16_t count);
+
+// EXEC (INT 21h AX=4B00h) of a program image held in memory, with an empty
+// command line and the program's environment; returns when the child has
+// ended. The machine goes on meanwhile: interrupts are delivered, so the
+// timer, the music and the fades run while the call waits. On this host the
+// image is written into a private temporary folder that is removed
+// afterwards; a DOS program runs through DOSBox, a Linux executable
+// directly (host/child.h tells how the image decides). A DOS child that
+// leaves another video mode leaves it on this machine too: the BIOS video
+// mode byte says which. False when the child could not be started: a line
+// on the error output tells why, and io_result() gives 2 (no DOSBox), 5 (no
+// place to write it) or 11 (refused by the system).
+bool exec(const void* image, std::uint16_t size);
 
 // The path under which the program was started, the arguments after it
 // (host options removed) and the program's environment.

@@ -10,9 +10,11 @@
 
 namespace builder {
 
-std::optional<IssueImage> compile_issue(const std::filesystem::path& path, Diagnostics& diagnostics) {
+std::optional<IssueImage> compile_issue(const std::filesystem::path& path, Diagnostics& diagnostics,
+                                        const std::vector<std::filesystem::path>& search) {
   auto manifest = read_manifest(path, diagnostics);
   if (!manifest) return std::nullopt;
+  manifest->search = search;
   check_menu_graph(*manifest, diagnostics);
   compile_content(*manifest, diagnostics);
   if (!diagnostics.ok()) return std::nullopt;
@@ -20,8 +22,9 @@ std::optional<IssueImage> compile_issue(const std::filesystem::path& path, Diagn
 }
 
 bool build_issue(const std::filesystem::path& manifest, const std::filesystem::path& reader,
-                 const std::filesystem::path& output, Diagnostics& diagnostics) {
-  const auto image = compile_issue(manifest, diagnostics);
+                 const std::filesystem::path& output, Diagnostics& diagnostics,
+                 const std::vector<std::filesystem::path>& search) {
+  const auto image = compile_issue(manifest, diagnostics, search);
   std::vector<std::uint8_t> program;
   std::string error;
   if (!read_file(reader, program, error)) {

@@ -35,6 +35,12 @@ class Compiler {
   bool read(const PathValue& p, std::vector<std::uint8_t>& out) {
     std::string error;
     if (read_file(m_.base / p.path, out, error)) return true;
+    if (std::filesystem::path(p.path).is_relative() && !std::filesystem::exists(m_.base / p.path)) {
+      std::string ignored;
+      for (const std::filesystem::path& dir : m_.search) {
+        if (read_file(dir / p.path, out, ignored)) return true;
+      }
+    }
     d_.error(m_.file, p.line, "cannot read '" + p.path + "': " + error);
     return false;
   }
@@ -188,6 +194,15 @@ class Compiler {
           check_size(item, item.data, item.bytes.size(), info->max_size, false);
         }
         break;
+      case ItemData::kProgram: {
+        // The executable as it is, read from file or data alike.
+        const PathValue& p = item.file.present() ? item.file : item.data;
+        if (p.present() && read(p, item.bytes) && check_size(item, p, item.bytes.size(), info->max_size, false) &&
+            item.bytes.empty()) {
+          d_.error(m_.file, p.line, "'" + p.path + "' is empty: a program item needs the program's image");
+        }
+        break;
+      }
       default:
         break;  // menus and passwords are settled by the manifest alone
     }

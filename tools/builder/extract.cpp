@@ -70,7 +70,8 @@ std::optional<Location> locate(const IssueView& issue, std::string_view path, st
       case ItemData::kPage: return Location{offset, size, Kind::kPage};
       case ItemData::kPlain: return Location{offset, size, Kind::kPlain};
       case ItemData::kSectioned: return Location{offset, size, Kind::kSectioned};
-      case ItemData::kRaw: return Location{offset, size, Kind::kRaw};
+      case ItemData::kRaw:
+      case ItemData::kProgram: return Location{offset, size, Kind::kRaw};
       case ItemData::kQuiz: return Location{offset, size, Kind::kQuiz};
       case ItemData::kPassword:
       case ItemData::kLocked: return Location{offset, size & 0xFF, Kind::kPassword};

@@ -16,7 +16,7 @@ constexpr std::array<ItemTypeInfo, 15> kTypes{{
     {4, "search", ItemData::kNone, 0, false},
     {5, "voting", ItemData::kRaw, kDirectLoadBytes, false},
     {6, "quiz", ItemData::kQuiz, kDirectLoadBytes, false},
-    {7, "program", ItemData::kRaw, kDirectLoadBytes, false},
+    {7, "program", ItemData::kProgram, kDirectLoadBytes, false},
     {8, "game", ItemData::kPassword, kMaxPasswordChars, false},
     {9, "locked", ItemData::kLocked, kMaxPasswordChars, false},
     {10, "application", ItemData::kPage, kDirectLoadBytes, false},

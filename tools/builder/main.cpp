@@ -1,6 +1,7 @@
 // lqg-build: builds an issue executable from a manifest, and inspects,
 // extracts from and checks built issues. Exit codes: 0 done, 1 the input has
 // mistakes (all of them listed on standard error), 2 a wrong command line.
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -15,7 +16,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lqg-build build MANIFEST --reader READER -o OUTPUT\n"
+    "usage: lqg-build build MANIFEST --reader READER -o OUTPUT [--search DIR]...\n"
+    "         (files missing beside the manifest are looked for in each DIR in turn)\n"
     "       lqg-build inspect ISSUE\n"
     "       lqg-build extract ISSUE PATH -o FILE [--text]   (PATH like 3/2, page, 3/page; -o - for stdout)\n"
     "       lqg-build check ISSUE\n"
@@ -31,6 +33,7 @@ struct Args {
   std::vector<std::string> positional;
   std::string output;
   std::string reader;
+  std::vector<std::filesystem::path> search;
   bool text = false;
   bool ok = true;
 };
@@ -44,6 +47,8 @@ Args parse(int argc, char** argv) {
       a.output = argv[++i];
     } else if (arg == "--reader" && has_value) {
       a.reader = argv[++i];
+    } else if (arg == "--search" && has_value) {
+      a.search.emplace_back(argv[++i]);
     } else if (arg == "--text") {
       a.text = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -65,7 +70,7 @@ std::optional<builder::IssueView> open(const std::string& path) {
 int build(const Args& a) {
   if (a.positional.size() != 1 || a.reader.empty() || a.output.empty()) return usage();
   builder::Diagnostics diagnostics;
-  const bool built = builder::build_issue(a.positional[0], a.reader, a.output, diagnostics);
+  const bool built = builder::build_issue(a.positional[0], a.reader, a.output, diagnostics, a.search);
   for (const builder::Diagnostic& note : diagnostics.notes()) std::cerr << note.to_string() << "\n";
   if (built) return 0;
   std::cerr << diagnostics.to_string();

@@ -76,6 +76,7 @@ struct IssueSpec {
 struct Manifest {
   std::string file;            // the manifest's path, for messages
   std::filesystem::path base;  // the folder that paths are relative to
+  std::vector<std::filesystem::path> search;  // where else they are looked for
   IssueSpec issue;
   std::vector<MenuSpec> menus;  // in the order they appear in the file
 
