@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -269,12 +270,18 @@ TEST(EmbeddedProgram, SignalToTheReaderEndsTheChildAndRemovesTheFolder) {
   const std::string out = tmp + "-native.txt";
   const std::string script_path = tmp + "-script.txt";
   test::write_file(script_path, script_for(3));
+  const std::vector<std::string> ours{"LQG_HOST=headless", "LQG_SCRIPT=" + script_path, "LQG_OUT=" + tmp + "-out",
+                                      "TMPDIR=" + tmp, "LQG_TEST_CHILD_OUT=" + out, "LQG_TEST_CHILD_MS=20000"};
+  // The first of two equal names wins in getenv: leave out what is set here.
   std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
-  for (const std::string& s : std::vector<std::string>{"LQG_HOST=headless", "LQG_SCRIPT=" + script_path, "LQG_OUT=" + tmp + "-out",
-                              "TMPDIR=" + tmp, "LQG_TEST_CHILD_OUT=" + out, "LQG_TEST_CHILD_MS=20000"}) {
-    env_strings.push_back(s);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& s : ours) replaced = replaced || s.compare(0, name.size(), name) == 0;
+    if (!replaced) env_strings.push_back(entry);
   }
+  env_strings.insert(env_strings.end(), ours.begin(), ours.end());
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -301,6 +308,7 @@ TEST(EmbeddedProgram, SignalToTheReaderEndsTheChildAndRemovesTheFolder) {
   EXPECT_EQ(::kill(child, 0), -1) << "the child outlived the reader";
   std::remove(out.c_str());
   std::remove(script_path.c_str());
+  std::filesystem::remove_all(tmp + "-out");
 }
 
 // ------------------------------------------- the machine while a child runs

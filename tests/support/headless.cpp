@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "host/headless_host.h"
 #include "platform/dos.h"
@@ -20,10 +22,46 @@
 
 namespace test {
 
+namespace {
+
+// The folders a test made go when its process ends (each test runs in a
+// process of its own), so runs of the suite leave nothing behind;
+// LQG_KEEP_TEST_FILES=1 keeps them for a look after a failure.
+class TempDirs {
+ public:
+  void add(const std::string& dir) { dirs_.push_back(dir); }
+  ~TempDirs() {
+    const char* keep = std::getenv("LQG_KEEP_TEST_FILES");
+    if (keep != nullptr && *keep != '\0' && *keep != '0') return;
+    namespace fs = std::filesystem;
+    for (const std::string& dir : dirs_) {
+      std::error_code ec;
+      // Tests make folders read-only on purpose; open them again first.
+      for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec)) {
+        if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      }
+      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+      fs::remove_all(dir, ec);
+    }
+  }
+
+ private:
+  std::vector<std::string> dirs_;
+};
+
+TempDirs& temp_dirs() {
+  static TempDirs dirs;
+  return dirs;
+}
+
+}  // namespace
+
 std::string make_temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/lqg-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  temp_dirs().add(pattern);
   return pattern;
 }
 
