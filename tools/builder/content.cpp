@@ -9,6 +9,8 @@
 #include "item_types.h"
 #include "markup.h"
 #include "quiz.h"
+#include "samples.h"
+#include "format/sample_bank.h"
 #include "format/quiz_format.h"
 #include "codepage/cp437.h"
 
@@ -189,9 +191,51 @@ class Compiler {
     }
   }
 
+  // The eleven effects converted and packed into the sample bank.
+  void sound_effects() {
+    const auto& files = m_.issue.sound_effects;
+    if (files.size() != static_cast<std::size_t>(issue::kEffects)) return;  // reported with the manifest
+    std::vector<std::vector<std::int8_t>> samples;
+    std::size_t total = 0;
+    for (const PathValue& p : files) {
+      std::vector<std::uint8_t> bytes;
+      if (!read(p, bytes)) return;
+      const std::string ext = lower_extension(p.path);
+      std::vector<std::int8_t> s;
+      if (ext == ".wav") {
+        std::string problem;
+        auto decoded = decode_wav(bytes, problem);
+        if (!decoded) {
+          d_.error(m_.file, p.line, "'" + p.path + "': " + problem);
+          return;
+        }
+        s = std::move(*decoded);
+      } else if (ext == ".raw" || ext == ".s8") {
+        s.assign(bytes.begin(), bytes.end());
+      } else {
+        d_.error(m_.file, p.line, "'" + p.path + "': a sound effect is a .wav file or raw signed 8-bit samples (.raw, .s8)");
+        return;
+      }
+      if (s.empty()) {
+        d_.error(m_.file, p.line, "'" + p.path + "' holds no samples");
+        return;
+      }
+      total += s.size();
+      samples.push_back(std::move(s));
+    }
+    if (total > kMaxSampleBankSamples) {
+      d_.error(m_.file, m_.issue.sound_effects_line,
+               "the sound effects hold " + std::to_string(total) + " samples; the reader loads at most " +
+                   std::to_string(kMaxSampleBankSamples) + " (about 18 s at 11,111 Hz)");
+      return;
+    }
+    m_.issue.packed_sound_bank = issue::pack_sample_bank(samples);
+  }
+
   void run() {
     for (std::size_t i = 0; i < m_.issue.pictures.size(); ++i) load_shared(m_.issue.pictures[i], true);
     load_shared(m_.issue.sound_bank, false);
+    sound_effects();
     for (MenuSpec& menu : m_.menus) {
       if (menu.page.present()) {
         if (auto page = this->page(menu.page, true, menu.art_starts_at_line)) {
