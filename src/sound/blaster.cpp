@@ -153,6 +153,7 @@ void halt_dsp() {
 }
 
 void shutdown_step() {
+  g.shutdown_registered = false;
   if (g.base == 0) return;
   halt_dsp();
   close_card();
