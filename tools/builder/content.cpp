@@ -143,7 +143,9 @@ class Compiler {
       case ItemData::kPage:
       case ItemData::kSectioned:
         if (item.file.present()) {
-          const PageUse use{"a " + std::string(info->name) + " page", max_page / kLineBytes, info->status_line};
+          const std::string name(info->name);
+          const bool vowel = name.find_first_of("aeiou") == 0;
+          const PageUse use{(vowel ? "an " : "a ") + name + " page", max_page / kLineBytes, info->status_line};
           if (auto page = this->page(item.file, true, item.art_starts_at_line)) {
             check_page(*page, item.file, use, art_line(item.file, item.art_starts_at_line));
             item.bytes = std::move(page->bytes);
