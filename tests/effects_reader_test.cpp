@@ -17,10 +17,11 @@ namespace {
 constexpr int kWavRate = 44100;
 constexpr double kCardRate = 1'000'000.0 / 90;  // time constant 166
 
-// Effect 8: 440 samples of noise, which correlates sharply with itself.
-std::vector<std::int8_t> click() {
-  std::mt19937 rng(8);
-  std::vector<std::int8_t> s(440);
+// Effects 8, 10 and 11: noise, which correlates sharply with itself and
+// not with the others; 8 (the click) is 440 samples long.
+std::vector<std::int8_t> noise(int effect) {
+  std::mt19937 rng(static_cast<unsigned>(effect));
+  std::vector<std::int8_t> s(effect == 8 ? 440 : 2000);
   for (auto& v : s) v = static_cast<std::int8_t>(static_cast<int>(rng() % 201) - 100);
   return s;
 }
@@ -50,8 +51,10 @@ left = [
         {"article.txt", test::numbered_article(40)},
     };
     for (int n = 1; n <= 11; ++n) files["e" + std::to_string(n) + ".s8"] = std::string(2, '\0');
-    const std::vector<std::int8_t> c = click();
-    files["e8.s8"] = std::string(c.begin(), c.end());
+    for (int n : {8, 10, 11}) {
+      const std::vector<std::int8_t> c = noise(n);
+      files["e" + std::to_string(n) + ".s8"] = std::string(c.begin(), c.end());
+    }
     return test::build_issue(files);
   }();
   return built;
@@ -67,9 +70,9 @@ std::vector<double> read_wav(const std::string& path) {
   return out;
 }
 
-// The click as the renderer plays it at 44.1 kHz (linear between samples).
-std::vector<double> click_at_wav_rate() {
-  const std::vector<std::int8_t> c = click();
+// An effect as the renderer plays it at 44.1 kHz (linear between samples).
+std::vector<double> at_wav_rate(int effect) {
+  const std::vector<std::int8_t> c = noise(effect);
   std::vector<double> out;
   for (int i = 0;; ++i) {
     const double x = i * kCardRate / kWavRate;
@@ -80,10 +83,10 @@ std::vector<double> click_at_wav_rate() {
   return out;
 }
 
-// Where in [from, to) seconds the recording best matches the click: the
+// Where in [from, to) seconds the recording best matches an effect: the
 // start in seconds.
-double best_match(const std::vector<double>& wav, double from, double to) {
-  const std::vector<double> t = click_at_wav_rate();
+double best_match(const std::vector<double>& wav, double from, double to, int effect = 8) {
+  const std::vector<double> t = at_wav_rate(effect);
   double best = -1, at = 0;
   for (auto lag = static_cast<std::size_t>(from * kWavRate); lag < static_cast<std::size_t>(to * kWavRate); ++lag) {
     if (lag + t.size() > wav.size()) break;
@@ -130,6 +133,29 @@ TEST(EffectsReader, TheMenuClickSoundsWhenTheBarMovesAndRestartsInsteadOfStackin
   EXPECT_LT(twice, 1.5 * once) << "the second press restarts the click";
   EXPECT_GT(twice, 0.9 * once);
   EXPECT_LT(energy(wav, 4.0, 5.1), 0.01 * once) << "silence between";
+}
+
+// Effect 10 once the music has started; in the options menu the sound
+// volume is live with a card, and each step plays effect 11.
+TEST(EffectsReader, StartUpSoundAndTheSoundVolumesSample) {
+  ASSERT_FALSE(issue().path.empty()) << issue().output;
+  const std::string dir = test::make_temp_dir();
+  // F1 at 3.6 s (a press takes 100 ms); "2" at 5.7 s, Right at 7.2 s.
+  const std::string script = std::string("wait 2s\npress Esc\nwait 1500ms\npress F1\nwait 2s\npress 2\n") +
+                             "wait 1400ms\npress Right\nwait 500ms\nsnap options\npress Esc\nwait 2s\n" + kLeave;
+  const test::ProcessResult r =
+      test::run_headless(issue().path, script, {}, {{"LQG_WAV", dir + "/run.wav"}, {"LQG_OUT", dir}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<double> wav = read_wav(dir + "/run.wav");
+  const double start_up = best_match(wav, 0.0, 1.5, 10);
+  EXPECT_GT(energy(wav, start_up, start_up + 0.15), 1e9) << "effect 10 at " << start_up;
+  const double sample = best_match(wav, 7.1, 7.4, 11);
+  EXPECT_GE(sample, 7.2 - 0.001);
+  EXPECT_LE(sample, 7.2 + 0.020);
+  EXPECT_LT(energy(wav, 6.5, 7.19), 0.01 * energy(wav, sample, sample + 0.15)) << "nothing before the step";
+  const auto rows = test::lines_of(dir + "/options.txt");
+  ASSERT_GE(rows.size(), 10u);
+  EXPECT_NE(rows[9].find("Sound Vol ["), std::string::npos) << rows[9];
 }
 
 TEST(EffectsReader, ExtendedMemoryDecidesWhatStarts) {
