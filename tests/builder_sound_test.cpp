@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "build.h"
+#include "commands.h"
+#include "issue_file.h"
 #include "builder_test_support.h"
 #include "format/sample_bank.h"
 #include "samples.h"
@@ -123,6 +125,26 @@ TEST(BuilderSound, TheBankHoldsElevenEffectsWithScrambledLengths) {
     const std::string all = d.to_string();
     EXPECT_NE(all.find(c.message), std::string::npos) << c.what << "\n" << all;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The checker reads the bank of a built issue: the sample issue's is sound,
+// and a length that runs past the content area is named.
+TEST(BuilderSound, CheckFollowsTheBanksLengths) {
+  std::string error;
+  const auto view = builder::open_issue(std::string(LQG_BINARY_DIR) + "/LQG", error);
+  ASSERT_TRUE(view) << error;
+  EXPECT_EQ(builder::check_issue(*view), std::vector<std::string>{});
+  builder::IssueView damaged = *view;
+  const auto bank = static_cast<std::size_t>(damaged.content_start() + damaged.directory.well_known[issue::kSoundBank]);
+  const std::uint32_t stored = issue::scramble_sample_length(0x7FFFFFF0u, 0);
+  for (int i = 0; i < 4; ++i) damaged.file[bank + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(stored >> (8 * i));
+  const auto problems = builder::check_issue(damaged);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].starts_with("sound effect 1: ")) << problems[0];
 }
 
 }  // namespace
