@@ -52,6 +52,8 @@ TEST(LargeItems, AnItemOf64001BytesLoadsInTwoChunks) {
   dos::close(issue::issue_file);
   dos::run_exit_procedures();
   EXPECT_EQ(xms::handles_in_use(), 0) << "the block is freed at exit";
+  dos::release(issue::work_buffer);
+  issue::work_buffer = nullptr;
 }
 
 const test::BuiltIssue& issue_with(int lines) {
