@@ -120,20 +120,30 @@ void reset_mixer() {
   g.mixer[0x26] = 0xFF;
 }
 
-void push(const OutputEvent& e) {
-  // A full queue (nobody renders) drops: the sound is gone either way.
-  g_queue.push(e);
-}
+bool g_levels_lost = false;  // a level change found the queue full
 
-void send_levels() {
+OutputEvent levels_event() {
   OutputEvent e;
   e.at = machine::now();
   e.session = g_session.load(std::memory_order_relaxed);
   e.levels = true;
   e.fm_level = g.mixer[0x26];
   e.voice_level = g.mixer[0x04];
-  push(e);
+  return e;
 }
+
+void push(const OutputEvent& e) {
+  // A full queue (nobody renders) drops blocks: their sound is gone either
+  // way. Levels hold on, so the latest are sent once there is room.
+  if (g_levels_lost && !e.levels && g_queue.free_space() > 1) {
+    OutputEvent levels = levels_event();
+    levels.at = e.at;
+    g_levels_lost = !g_queue.push(levels);
+  }
+  if (!g_queue.push(e) && e.levels) g_levels_lost = true;
+}
+
+void send_levels() { push(levels_event()); }
 
 void flush_capture() {
   if (!g.capture.pending) return;
@@ -357,6 +367,7 @@ Card card_from_blaster(const std::string& blaster, Card card) {
 
 void reset() {
   g = State{};
+  g_levels_lost = false;
   reset_mixer();
   g_session.fetch_add(1, std::memory_order_release);
   machine::add_event_source({&next_block_end, &block_ended});
