@@ -4,6 +4,7 @@
 // single-cycle blocks restarted by the handler.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -184,6 +185,36 @@ TEST(SoundBlasterDevice, BlasterValueMovesTheCard) {
     EXPECT_EQ(card.irq, c.irq) << c.blaster;
     EXPECT_EQ(card.dma, c.dma) << c.blaster;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The mixer's voice level scales the card's sound on its way out: 15 is
+// full, each step down 4 dB, 0 silent; rendered where the blocks were made.
+TEST_F(CardTest, TheVoiceLevelScalesWhatTheSpeakersPlay) {
+  power_on(405);
+  start();
+  const sound::SampleDescriptor s = sample(0, 128 * 8, 64);
+  std::int64_t position = 0;
+  std::vector<std::int16_t> out(44100 / 10);
+  auto loudest = [&](std::uint8_t level) {
+    machine::outp(0x224, 0x04);
+    machine::outp(0x225, level);
+    sound::start_voice(&s, 1);
+    const machine::Nanos from = machine::now();
+    run_blocks(6);
+    position = from * 44100 / 1'000'000'000;
+    sound_blaster::output().render(position, 44100, out);
+    int peak = 0;
+    for (std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    run_blocks(4);
+    return peak;
+  };
+  EXPECT_NEAR(loudest(0xFF), 64 * 256, 2);
+  EXPECT_NEAR(loudest(0xBB), 64 * 256 * std::pow(10.0, -16.0 / 20), 4);
+  EXPECT_LT(loudest(0x00), 64 * 256 / 500);
 }
 
 }  // namespace
