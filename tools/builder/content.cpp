@@ -23,6 +23,11 @@ struct PageUse {
   bool status_line = false;
 };
 
+// "an article", "a quiz".
+std::string a_or_an(const std::string& noun) {
+  return (noun.find_first_of("aeiou") == 0 ? "an " : "a ") + noun;
+}
+
 // Where a page file's art starts, for the messages about ANSI art: the page
 // line of the art's first line, or 0 when the file is not ANSI art.
 int art_line(const PathValue& p, int art_starts_at_line) {
@@ -125,8 +130,8 @@ class Compiler {
       return false;
     }
     if (size > static_cast<std::size_t>(max)) {
-      d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(size) + " bytes; a " +
-                                    item_type_name(item.type) + " item holds at most " + std::to_string(max));
+      d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(size) + " bytes; " +
+                                    a_or_an(item_type_name(item.type)) + " item holds at most " + std::to_string(max));
       return false;
     }
     return true;
@@ -143,9 +148,7 @@ class Compiler {
       case ItemData::kPage:
       case ItemData::kSectioned:
         if (item.file.present()) {
-          const std::string name(info->name);
-          const bool vowel = name.find_first_of("aeiou") == 0;
-          const PageUse use{(vowel ? "an " : "a ") + name + " page", max_page / kLineBytes, info->status_line};
+          const PageUse use{a_or_an(std::string(info->name)) + " page", max_page / kLineBytes, info->status_line};
           if (auto page = this->page(item.file, true, item.art_starts_at_line)) {
             check_page(*page, item.file, use, art_line(item.file, item.art_starts_at_line));
             item.bytes = std::move(page->bytes);
