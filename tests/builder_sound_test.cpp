@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "build.h"
 #include "commands.h"
@@ -138,6 +139,10 @@ TEST(BuilderSound, CheckFollowsTheBanksLengths) {
   const auto view = builder::open_issue(std::string(LQG_BINARY_DIR) + "/LQG", error);
   ASSERT_TRUE(view) << error;
   EXPECT_EQ(builder::check_issue(*view), std::vector<std::string>{});
+  std::ostringstream listing;
+  builder::inspect_issue(*view, listing);
+  EXPECT_NE(listing.str().find("sound effects       1:"), std::string::npos) << listing.str();
+  EXPECT_NE(listing.str().find(" 8:333 "), std::string::npos) << "the menu click, 30 ms at 11,111 Hz";
   builder::IssueView damaged = *view;
   const auto bank = static_cast<std::size_t>(damaged.content_start() + damaged.directory.well_known[issue::kSoundBank]);
   const std::uint32_t stored = issue::scramble_sample_length(0x7FFFFFF0u, 0);
