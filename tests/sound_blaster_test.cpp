@@ -192,7 +192,7 @@ TEST(SoundBlasterDevice, BlasterValueMovesTheCard) {
 namespace {
 
 // The mixer's voice level scales the card's sound on its way out: 15 is
-// full, each step down 4 dB, 0 silent; rendered where the blocks were made.
+// full, each step down 2 dB, 0 silent; rendered where the blocks were made.
 TEST_F(CardTest, TheVoiceLevelScalesWhatTheSpeakersPlay) {
   power_on(405);
   start();
@@ -213,8 +213,8 @@ TEST_F(CardTest, TheVoiceLevelScalesWhatTheSpeakersPlay) {
     return peak;
   };
   EXPECT_NEAR(loudest(0xFF), 64 * 256, 2);
-  EXPECT_NEAR(loudest(0xBB), 64 * 256 * std::pow(10.0, -16.0 / 20), 4);
-  EXPECT_LT(loudest(0x00), 64 * 256 / 500);
+  EXPECT_NEAR(loudest(0xBB), 64 * 256 * std::pow(10.0, -8.0 / 20), 4);
+  EXPECT_EQ(loudest(0x00), 0);
 }
 
 }  // namespace

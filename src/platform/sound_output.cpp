@@ -112,7 +112,7 @@ class Output final : public host::AudioSource {
 float level_gain(int nibble) {
   static const auto table = [] {
     std::array<float, 16> t{};
-    for (int n = 0; n < 16; ++n) t[static_cast<std::size_t>(n)] = std::pow(10.0f, -4.0f * static_cast<float>(15 - n) / 20.0f);
+    for (int n = 1; n < 16; ++n) t[static_cast<std::size_t>(n)] = std::pow(10.0f, -2.0f * static_cast<float>(15 - n) / 20.0f);
     return t;
   }();
   return table[static_cast<std::size_t>(nibble & 15)];

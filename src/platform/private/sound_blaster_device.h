@@ -67,8 +67,9 @@ std::uint32_t session();
 // Sees every block the card plays, as it is queued (tests); null to stop.
 void set_block_observer(std::function<void(const OutputEvent&)> observer);
 
-// Gain of a 4-bit mixer level: 4 dB a step below 15 (0 dB), as the 4-bit
-// registers of a Sound Blaster 16's mixer map onto its 5-bit ones.
+// Gain of a 4-bit mixer level: 15 is 0 dB, each step down 2 dB, 0 silent;
+// the sixteen volume settings span 28 dB, so the shipped music volume (12)
+// plays 8 dB below full.
 float level_gain(int nibble);
 
 }  // namespace sound_blaster
