@@ -18,6 +18,9 @@ from pathlib import Path
 
 RATE = 11111
 PEAK = 0.85  # of full scale, so the 8-bit dither never clips
+# Quieter peaks for the sounds heard most: the menu's clicks sit under the
+# music rather than on top of it.
+PEAKS = {"08-menu-move": 0.45, "09-menu-open": 0.5, "10-start-up": 0.7}
 
 
 def silence(seconds):
@@ -155,7 +158,7 @@ def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
     for name, samples in effects().items():
-        write_wav(out / f"{name}.wav", normalise(samples))
+        write_wav(out / f"{name}.wav", normalise(samples, PEAKS.get(name, PEAK)))
 
 
 if __name__ == "__main__":
