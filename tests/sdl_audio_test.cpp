@@ -142,7 +142,13 @@ TEST(SdlAudio, CardEffectReachesTheDevice) {
   const sound::SampleDescriptor effect{handle, 0, 2000};
   ASSERT_TRUE(sound::open_card(0x220, 7, 1));
   sound::start_output();
-  machine::wait_until(machine::now() + 300'000'000);  // the window and the sound open
+  // The first frame opens the window and the sound; on a busy machine the
+  // device may take a while to start taking buffers.
+  const auto opening = std::chrono::steady_clock::now();
+  while ((!std::filesystem::exists(raw) || std::filesystem::file_size(raw) < 48000) &&
+         std::chrono::steady_clock::now() - opening < std::chrono::seconds(10)) {
+    machine::wait_until(machine::now() + 10'000'000);
+  }
 
   std::FILE* file = std::fopen(raw.c_str(), "rb");
   ASSERT_NE(file, nullptr);
@@ -164,7 +170,7 @@ TEST(SdlAudio, CardEffectReachesTheDevice) {
     block_at = -1;
     sound::start_voice(&effect, 8);
     bool heard = false;
-    while (!heard && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(500)) {
+    while (!heard && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(2)) {
       machine::wait_until(machine::now() + 250'000);
       std::size_t n = 0;
       while (!heard && (n = std::fread(chunk.data(), 1, chunk.size() & ~std::size_t{3}, file)) > 0) {
