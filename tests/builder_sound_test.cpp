@@ -37,7 +37,7 @@ std::string wav(int rate, int channels, int bits, const std::vector<double>& mon
     return s;
   };
   const int block = channels * bits / 8;
-  return "RIFF" + le(static_cast<std::uint32_t>(36 + data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
+  return std::string("RIFF") + le(static_cast<std::uint32_t>(36 + data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
          le(static_cast<std::uint32_t>(channels), 2) + le(static_cast<std::uint32_t>(rate), 4) +
          le(static_cast<std::uint32_t>(rate * block), 4) + le(static_cast<std::uint32_t>(block), 2) +
          le(static_cast<std::uint32_t>(bits), 2) + "data" + le(static_cast<std::uint32_t>(data.size()), 4) + data;
@@ -102,10 +102,14 @@ TEST(BuilderSound, TheBankHoldsElevenEffectsWithScrambledLengths) {
       {"a broken WAV", eleven_then_bad, "issue.toml:3: 'bad.wav': not a WAV file"},
       {"an empty sample", effects_list(11, "empty.s8"), "issue.toml:3: 'empty.s8' holds no samples"},
       {"an unknown kind", effects_list(11, "p.scr"), "issue.toml:3: 'p.scr': a sound effect is a .wav file"},
-      {"both forms", "sound_bank = \"e.s8\"\n" + effects_list(11), "issue.toml:4: give sound_bank or sound_effects"},
+      {"both forms", std::string("sound_bank = \"e.s8\"\n").append(effects_list(11)),
+       "issue.toml:4: give sound_bank or sound_effects"},
   };
   for (const Case& c : cases) {
-    const auto manifest = dir.write("issue.toml", "[issue]\nname = \"t\"\n" + c.issue + tail);
+    std::string text("[issue]\nname = \"t\"\n");
+    text += c.issue;
+    text += tail;
+    const auto manifest = dir.write("issue.toml", text);
     builder::Diagnostics d;
     const auto image = builder::compile_issue(manifest, d);
     if (c.message.empty()) {

@@ -50,10 +50,18 @@ left = [
         {"root.scr", test::menu_page(3, 0)},
         {"article.txt", test::numbered_article(40)},
     };
-    for (int n = 1; n <= 11; ++n) files["e" + std::to_string(n) + ".s8"] = std::string(2, '\0');
+    // Names built by appending: GCC 12 at -O3 warns, wrongly (-Wrestrict),
+    // about "literal" + std::string.
+    auto name = [](int n) {
+      std::string s("e");
+      s += std::to_string(n);
+      s += ".s8";
+      return s;
+    };
+    for (int n = 1; n <= 11; ++n) files[name(n)] = std::string(2, '\0');
     for (int n : {8, 10, 11}) {
       const std::vector<std::int8_t> c = noise(n);
-      files["e" + std::to_string(n) + ".s8"] = std::string(c.begin(), c.end());
+      files[name(n)] = std::string(c.begin(), c.end());
     }
     return test::build_issue(files);
   }();
@@ -169,8 +177,8 @@ TEST(EffectsReader, ExtendedMemoryDecidesWhatStarts) {
   };
   const Case cases[] = {
       {"354", 0, farewell},  // 157 KB for articles, 197 KB for the effects
-      {"353", 0, "Not enough XMS for sound FX: 1K more XMS required\n" + farewell},
-      {"157", 0, "Not enough XMS for sound FX: 197K more XMS required\n" + farewell},
+      {"353", 0, std::string("Not enough XMS for sound FX: 1K more XMS required\n").append(farewell)},
+      {"157", 0, std::string("Not enough XMS for sound FX: 197K more XMS required\n").append(farewell)},
       {"156", 1, farewell + "This program requires 1k more XMS.\n"},
       {"0", 1, farewell + "This program requires 157k more XMS.\n"},
       {"none", 1, farewell + "This program requires XMS.\n"},

@@ -36,7 +36,9 @@ struct State {
 State g;
 
 void message(const char* text) {
-  dos::write_console(std::string(text) + "\r\n");
+  std::string line(text);
+  line += "\r\n";
+  dos::write_console(line);
   machine::wait_until(machine::now() + kMessagePause);
 }
 
@@ -163,8 +165,9 @@ void initialise_sound_effects() {
   issue::get_driver_entry();
   const std::uint16_t free = issue::free_extended_memory();
   if (free < kEffectsKilobytes) {
-    const std::string text =
-        "Not enough XMS for sound FX: " + std::to_string(kEffectsKilobytes - free) + "K more XMS required";
+    std::string text = "Not enough XMS for sound FX: ";
+    text += std::to_string(kEffectsKilobytes - free);
+    text += "K more XMS required";
     message(text.c_str());
     return;
   }
