@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "issue/extended_memory.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/private/sound_blaster_device.h"
 #include "platform/private/xms_device.h"
@@ -215,6 +216,79 @@ TEST_F(CardTest, TheVoiceLevelScalesWhatTheSpeakersPlay) {
   EXPECT_NEAR(loudest(0xFF), 64 * 256, 2);
   EXPECT_NEAR(loudest(0xBB), 64 * 256 * std::pow(10.0, -8.0 / 20), 4);
   EXPECT_EQ(loudest(0x00), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void dsp_out(std::uint8_t v) { machine::outp(0x22C, v); }
+std::uint8_t dsp_in() { return machine::inp(0x22A); }
+
+// The card's ports as a program sees them: reset, version, mixer, and DMA
+// that reads conventional memory at page x 64 KB + address, wrapping within
+// the page as the 8237 does.
+TEST_F(CardTest, PortsAnswerAsTheCardDoes) {
+  power_on(405);
+  EXPECT_EQ(machine::inp(0x22E) & 0x80, 0) << "nothing to read before a reset";
+  machine::outp(0x226, 1);
+  machine::outp(0x226, 0);
+  EXPECT_EQ(machine::inp(0x22E) & 0x80, 0x80);
+  EXPECT_EQ(dsp_in(), 0xAA);
+  dsp_out(0xE1);
+  EXPECT_EQ(dsp_in(), 4);
+  EXPECT_EQ(dsp_in(), 5);
+  EXPECT_EQ(machine::inp(0x22C) & 0x80, 0) << "ready for a command";
+  machine::outp(0x224, 0x26);
+  machine::outp(0x225, 0x5A);
+  machine::outp(0x224, 0x04);
+  EXPECT_EQ(machine::inp(0x225), 0xFF) << "full at power-on";
+  machine::outp(0x224, 0x26);
+  EXPECT_EQ(machine::inp(0x225), 0x5A);
+  EXPECT_EQ(machine::inp(0x240), 0xFF) << "nothing at another base";
+
+  // Conventional memory from 14000h on: the first two 64 KB blocks cover
+  // page 2's first and last bytes.
+  std::vector<std::uint8_t*> blocks;
+  for (std::uint8_t* b; (b = dos::allocate(4096)) != nullptr;) blocks.push_back(b);
+  auto at = [&](std::uint32_t linear) -> std::uint8_t& {
+    for (std::uint8_t* b : blocks) {
+      const std::uint32_t start = dos::linear_address(dos::far_address(b));
+      if (linear >= start && linear < start + 65536) return b[linear - start];
+    }
+    static std::uint8_t none;
+    ADD_FAILURE() << std::hex << linear << " lies in no block";
+    return none;
+  };
+  for (int i = 0; i < 16; ++i) {
+    at(0x2FFF0 + i) = static_cast<std::uint8_t>(i);
+    at(0x20000 + i) = static_cast<std::uint8_t>(16 + i);
+  }
+  machine::outp(0x0A, 4 + 1);
+  machine::outp(0x0C, 0);
+  machine::outp(0x0B, 0x48 + 1);
+  machine::outp(0x02, 0xF0);
+  machine::outp(0x02, 0xFF);
+  machine::outp(0x03, 31);
+  machine::outp(0x03, 0);
+  machine::outp(0x83, 0x02);
+  machine::outp(0x0A, 1);
+  machine::outp(0x0C, 0);
+  EXPECT_EQ(machine::inp(0x02), 0xF0);
+  EXPECT_EQ(machine::inp(0x02), 0xFF);
+  dsp_out(0xD1);
+  dsp_out(0x40);
+  dsp_out(166);
+  dsp_out(0x14);
+  dsp_out(31);
+  dsp_out(0);
+  ASSERT_EQ(blocks_.size(), 1u);
+  std::vector<std::uint8_t> want(32);
+  for (int i = 0; i < 32; ++i) want[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(blocks_[0].samples, want);
+  run_blocks(1);
+  EXPECT_EQ(blocks_.size(), 1u) << "single-cycle: one block, then the DSP waits";
+  for (std::uint8_t* b : blocks) dos::release(b);
 }
 
 }  // namespace
