@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -189,11 +190,21 @@ TEST(EffectsReader, ExtendedMemoryDecidesWhatStarts) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.xms << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << c.xms;
   }
-  // No card: no message, and the music volume goes to the player.
-  const test::ProcessResult r = test::run_headless(issue().path, std::string("wait 2s\npress Esc\n") + kLeave, {},
-                                                   {{"LQG_SOUND_BLASTER", "none"}});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, farewell);
+  // No card: no message without a BLASTER value; with one, the card does
+  // not answer its reset.
+  struct NoCard {
+    const char* blaster;
+    std::string out;
+  };
+  for (const NoCard& c : {NoCard{"", farewell},
+                          NoCard{"A220 I7 D1", std::string("Error initializing sound card\n").append(farewell)}}) {
+    if (*c.blaster == '\0' && std::getenv("BLASTER") != nullptr) continue;  // the user's value would stand
+    std::map<std::string, std::string> env{{"LQG_SOUND_BLASTER", "none"}};
+    if (*c.blaster != '\0') env["BLASTER"] = c.blaster;
+    const test::ProcessResult r = test::run_headless(issue().path, std::string("wait 4s\npress Esc\n") + kLeave, {}, env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.blaster;
+  }
 }
 
 }  // namespace
