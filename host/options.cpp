@@ -20,6 +20,28 @@ bool env_flag(const char* name) {
   return !v.empty() && v != "0";
 }
 
+// "16384" or "none" (-1).
+bool parse_xms(const std::string& v, int& kb) {
+  if (v == "none") {
+    kb = -1;
+    return true;
+  }
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(v.c_str(), &end, 10);
+  if (v.empty() || *end != '\0' || n > 65535) return false;
+  kb = static_cast<int>(n);
+  return true;
+}
+
+// "4.05", "2.00" or "none" (0).
+bool parse_sound_blaster(const std::string& v, int& version) {
+  if (v == "none") version = 0;
+  else if (v == "4.05") version = 405;
+  else if (v == "2.00") version = 200;
+  else return false;
+  return true;
+}
+
 }  // namespace
 
 bool parse_options(int argc, char** argv, Options& options, std::vector<std::string>& program_args,
@@ -33,6 +55,14 @@ bool parse_options(int argc, char** argv, Options& options, std::vector<std::str
   options.square_pixels = env_flag("LQG_SQUARE_PIXELS");
   if (!env("LQG_DOS_MEMORY_KB").empty()) {
     options.dos_memory_kb = static_cast<unsigned>(std::strtoul(env("LQG_DOS_MEMORY_KB").c_str(), nullptr, 10));
+  }
+  if (!env("LQG_XMS_KB").empty() && !parse_xms(env("LQG_XMS_KB"), options.xms_kb)) {
+    *error = "LQG_XMS_KB must be a number of kilobytes (0..65535) or none";
+    return false;
+  }
+  if (!env("LQG_SOUND_BLASTER").empty() && !parse_sound_blaster(env("LQG_SOUND_BLASTER"), options.sound_blaster)) {
+    *error = "LQG_SOUND_BLASTER must be 4.05, 2.00 or none";
+    return false;
   }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -56,6 +86,20 @@ bool parse_options(int argc, char** argv, Options& options, std::vector<std::str
       if (!value(options.wav)) return false;
     } else if (arg == "--no-opl") {
       options.opl = false;
+    } else if (arg == "--xms") {
+      std::string v;
+      if (!value(v)) return false;
+      if (!parse_xms(v, options.xms_kb)) {
+        *error = "--xms needs a number of kilobytes (0..65535) or none";
+        return false;
+      }
+    } else if (arg == "--sound-blaster") {
+      std::string v;
+      if (!value(v)) return false;
+      if (!parse_sound_blaster(v, options.sound_blaster)) {
+        *error = "--sound-blaster needs 4.05, 2.00 or none";
+        return false;
+      }
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
     } else if (arg == "--square-pixels") {
@@ -82,6 +126,10 @@ std::string usage(const std::string& program) {
          "                    (default: the current folder)\n"
          "  --wav FILE        record the sound (headless)\n"
          "  --no-opl          an emulated PC without the AdLib FM chip\n"
+         "  --xms KB|none     extended memory of the XMS driver in KB (default 16384),\n"
+         "                    or no driver\n"
+         "  --sound-blaster V the Sound Blaster's DSP version: 4.05 (default), 2.00,\n"
+         "                    or none for a PC without the card\n"
          "  --fullscreen      start in full screen (Alt+Enter toggles it)\n"
          "  --square-pixels   show square pixels instead of the 4:3 picture\n"
          "  --help            print this help and exit\n"
@@ -96,6 +144,10 @@ std::string usage(const std::string& program) {
          "  LQG_SQUARE_PIXELS=1    as --square-pixels\n"
          "  LQG_DOS_MEMORY_KB=N    free conventional memory of the emulated PC in KB\n"
          "                         (default 560)\n"
+         "  LQG_XMS_KB=KB|none     as --xms\n"
+         "  LQG_SOUND_BLASTER=V    as --sound-blaster\n"
+         "  BLASTER=...            the card's settings as the program sees them\n"
+         "                         (default A220 I7 D1 H5 T6 when a card is present)\n"
          "  SDL_RENDER_DRIVER=software  draw with the host's own scaler, without GL\n"
          "\n"
          "In the window, F12 saves a screenshot and Alt+Enter toggles full screen.\n";

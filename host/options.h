@@ -10,6 +10,8 @@
 //   --fullscreen         LQG_FULLSCREEN=1    start in full screen (SDL)
 //   --square-pixels      LQG_SQUARE_PIXELS=1 show pixels square instead of 4:3
 //                        LQG_DOS_MEMORY_KB=N free conventional memory (default 560)
+//   --xms KB|none        LQG_XMS_KB=KB|none  extended memory of the XMS driver (default 16384)
+//   --sound-blaster V    LQG_SOUND_BLASTER=V the Sound Blaster: 4.05 (default), 2.00 or none
 //   --help                                   print the host's options and exit
 #pragma once
 
@@ -31,6 +33,9 @@ struct Options {
   bool fullscreen = false;
   bool square_pixels = false;
   unsigned dos_memory_kb = 560;
+  int xms_kb = 16384;  // -1: no XMS driver
+  // The Sound Blaster's DSP version as major * 100 + minor; 0: no card.
+  int sound_blaster = 405;
   // Headless: how long after the script's end a program may run before it
   // is stopped as hung (exit code 124). kNever turns the check off.
   Nanos hang_timeout = 10'000'000'000;

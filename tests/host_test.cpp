@@ -50,6 +50,41 @@ TEST(HostOptions, HelpIsTheHostsNotTheProgramsArgument) {
   EXPECT_EQ(program_args, (std::vector<std::string>{"/800", "-x"}));
 }
 
+TEST(HostOptions, MachineSettingsForExtendedMemoryAndTheCard) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    int xms_kb, sound_blaster;
+  };
+  const Case cases[] = {
+      {{}, true, 16384, 405},
+      {{"--xms", "197"}, true, 197, 405},
+      {{"--xms", "none", "--sound-blaster", "2.00"}, true, -1, 200},
+      {{"--sound-blaster", "none"}, true, 16384, 0},
+      {{"--xms", "lots"}, false, 0, 0},
+      {{"--xms", "65536"}, false, 0, 0},
+      {{"--sound-blaster", "3.01"}, false, 0, 0},
+      {{"--sound-blaster"}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> raw = {"lqg"};
+    raw.insert(raw.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : raw) argv.push_back(a.data());
+    host::Options options;
+    std::vector<std::string> program_args;
+    std::string error;
+    const bool ok = host::parse_options(static_cast<int>(argv.size()), argv.data(), options, program_args, &error);
+    EXPECT_EQ(ok, c.ok) << raw.back();
+    if (ok && c.ok) {
+      EXPECT_EQ(options.xms_kb, c.xms_kb) << raw.back();
+      EXPECT_EQ(options.sound_blaster, c.sound_blaster) << raw.back();
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
 // --help lists every host option and variable and ends before the program
 // starts: no window, no farewell, exit code 0.
 TEST(HostOptions, HelpPrintsTheHostOptionsAndExits) {
@@ -60,7 +95,8 @@ TEST(HostOptions, HelpPrintsTheHostOptionsAndExits) {
   EXPECT_TRUE(r.out.starts_with("Usage: lqg-demo ")) << r.out;
   for (const char* item : {"--headless", "--script FILE", "--out DIR", "--wav FILE", "--fullscreen", "--square-pixels",
                            "--help", "LQG_HOST=headless", "LQG_SCRIPT=FILE", "LQG_OUT=DIR", "LQG_WAV=FILE",
-                           "LQG_FULLSCREEN=1", "LQG_SQUARE_PIXELS=1", "LQG_DOS_MEMORY_KB=N"}) {
+                           "LQG_FULLSCREEN=1", "LQG_SQUARE_PIXELS=1", "LQG_DOS_MEMORY_KB=N", "--xms KB|none",
+                           "--sound-blaster V", "LQG_XMS_KB=KB|none", "LQG_SOUND_BLASTER=V", "BLASTER="}) {
     EXPECT_NE(r.out.find(item), std::string::npos) << item;
   }
   EXPECT_EQ(r.out.find("Scroll position"), std::string::npos) << "the program ran";

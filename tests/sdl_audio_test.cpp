@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "host/audio.h"
+#include "issue/extended_memory.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/machine.h"
 #include "platform/private/machine_wiring.h"
+#include "platform/private/sound_blaster_device.h"
+#include "platform/private/xms_device.h"
+#include "sound/blaster.h"
 #include "support/headless.h"
 
 namespace {
@@ -104,6 +108,93 @@ TEST(SdlAudio, ChipToneReachesTheDeviceWithoutGapsOrClicks) {
   EXPECT_LE(step, slope * 1.2) << "no click";
   std::printf("audio: %.2f s played in %.2f s at %d Hz; window peaks %d..%d; largest step %d (sine %.0f)\n",
               played_s, elapsed, rate, low, high, step, slope);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The card's blocks on SDL's audio thread beside the chip: an effect started
+// by the logic reaches the device (SDL's disk driver, whose file grows as
+// the device takes each buffer). The time from Play effect to the first
+// buffer that carries the sound is printed: the figure of
+// docs/performance.md (scripts/measure-latency.sh runs more of them).
+TEST(SdlAudio, CardEffectReachesTheDevice) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no DISPLAY";
+  const char* runs_env = std::getenv("LQG_LATENCY_RUNS");
+  const int runs = runs_env != nullptr ? std::atoi(runs_env) : 4;
+  const std::string dir = test::make_temp_dir();
+  const std::string raw = dir + "/audio.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  host::Options options;
+  options.out_dir = dir;
+  std::string error;
+  auto host = host::create_sdl_host(options, &error);
+  ASSERT_TRUE(host) << error;
+  machine::attach(*host);
+  issue::get_driver_entry();
+  const std::uint16_t handle = issue::allocate_extended(4);
+  std::uint8_t* bytes = xms::block_bytes(handle);
+  for (int i = 0; i < 2000; ++i) bytes[i] = static_cast<std::uint8_t>((i / 12) % 2 ? 100 : -100);
+  const sound::SampleDescriptor effect{handle, 0, 2000};
+  ASSERT_TRUE(sound::open_card(0x220, 7, 1));
+  sound::start_output();
+  // The first frame opens the window and the sound; on a busy machine the
+  // device may take a while to start taking buffers.
+  const auto opening = std::chrono::steady_clock::now();
+  while ((!std::filesystem::exists(raw) || std::filesystem::file_size(raw) < 48000) &&
+         std::chrono::steady_clock::now() - opening < std::chrono::seconds(10)) {
+    machine::wait_until(machine::now() + 10'000'000);
+  }
+
+  std::FILE* file = std::fopen(raw.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<double> latencies_ms;
+  double card_ms = 0;  // from Play effect to the block that carries it, in machine time
+  machine::Nanos played_at = 0;
+  machine::Nanos block_at = -1;
+  sound_blaster::set_block_observer([&](const sound_blaster::OutputEvent& e) {
+    if (block_at < 0 && e.at >= played_at && e.samples[0] != 0x80) block_at = e.at;
+  });
+  std::vector<unsigned char> chunk(1 << 16);
+  for (int run = 0; run < runs; ++run) {
+    // Skip what the device has taken so far.
+    while (std::fread(chunk.data(), 1, chunk.size(), file) > 0) {
+    }
+    std::clearerr(file);
+    const auto t0 = std::chrono::steady_clock::now();
+    played_at = machine::now();
+    block_at = -1;
+    sound::start_voice(&effect, 8);
+    bool heard = false;
+    while (!heard && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(2)) {
+      machine::wait_until(machine::now() + 250'000);
+      std::size_t n = 0;
+      while (!heard && (n = std::fread(chunk.data(), 1, chunk.size() & ~std::size_t{3}, file)) > 0) {
+        for (std::size_t i = 0; i + 1 < n; i += 4) {
+          const auto s = static_cast<std::int16_t>(chunk[i] | (chunk[i + 1] << 8));
+          if (std::abs(s) > 4000) heard = true;
+        }
+      }
+      std::clearerr(file);
+    }
+    ASSERT_TRUE(heard) << "run " << run;
+    latencies_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    card_ms += static_cast<double>(block_at - played_at) / 1e6 / runs;
+    machine::wait_until(machine::now() + 300'000'000);  // the effect ends
+  }
+  std::fclose(file);
+  sound_blaster::set_block_observer(nullptr);
+  sound::stop_output();
+  sound::close_card();
+  host->shutdown();
+  std::sort(latencies_ms.begin(), latencies_ms.end());
+  std::printf("latency from Play effect to the device: median %.1f ms, max %.1f ms over %d runs "
+              "(of which %.1f ms on average until the card's next block)\n",
+              latencies_ms[latencies_ms.size() / 2], latencies_ms.back(), runs, card_ms);
   std::filesystem::remove_all(dir);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/issue_directory.h"
+#include "issue/large_items.h"
 
 namespace issue {
 
@@ -13,13 +14,17 @@ std::uint8_t* work_buffer = nullptr;
 
 namespace {
 
-// Seeks to content start + offset and reads `count` bytes, or fails.
-void read_content(std::int32_t offset, void* into, std::uint16_t count) {
+// Seeks to content start + offset, or fails.
+void seek_content(std::int32_t offset) {
   const std::int64_t position = static_cast<std::int64_t>(content_start) + offset;
   if (offset < 0 || position < 0 || position > INT32_MAX) read_failed();
-  if (!dos::seek(issue_file, static_cast<std::int32_t>(position)) || !dos::read(issue_file, into, count)) {
-    read_failed();
-  }
+  if (!dos::seek(issue_file, static_cast<std::int32_t>(position))) read_failed();
+}
+
+// Seeks to content start + offset and reads `count` bytes, or fails.
+void read_content(std::int32_t offset, void* into, std::uint16_t count) {
+  seek_content(offset);
+  if (!dos::read(issue_file, into, count)) read_failed();
 }
 
 }  // namespace
@@ -71,9 +76,14 @@ void read_menu_page(const MenuRecord& record) {
 
 void load_item_data(const MenuRecord& record, int item) {
   const std::int32_t size = record.size[item];
-  // Larger items need the extended-memory loader, which this reader does
-  // not have yet: they end like any other failed read.
-  if (size < 0 || size > kMaxDirectLoad) read_failed();
+  // Items beyond the extended-memory block cannot be held anywhere: they
+  // end like any other failed read.
+  if (size < 0 || size > kLargeBlockBytes) read_failed();
+  if (size > kMaxDirectLoad) {
+    seek_content(record.offset[item]);
+    load_large_item(size);
+    return;
+  }
   const auto n = static_cast<std::uint16_t>(size);
   read_content(record.offset[item], work_buffer, n);
   descramble(work_buffer, n);

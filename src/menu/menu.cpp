@@ -9,6 +9,7 @@
 #include "input/keys.h"
 #include "input/mouse.h"
 #include "issue/container.h"
+#include "issue/large_items.h"
 #include "issue/program_end.h"
 #include "menu/embedded_program.h"
 #include "options/options_menu.h"
@@ -92,12 +93,16 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
       const std::int32_t size = record.size[i];
       if (size < 1) read_failed();
       load_item_data(record, i);
-      const std::uint8_t t = work_buffer[size - 1];
+      // A page of 64,000 bytes and its table byte make a large item: the
+      // byte is then in extended memory, beyond the work buffer's copy.
+      if (size > kMaxDirectLoad + 1) read_failed();
+      const std::uint8_t t = size > kMaxDirectLoad ? large_item_byte(size - 1) : work_buffer[size - 1];
       if (t < 1 || t > 4) read_failed();
       text::view_article(work_buffer, size - 1, &directory.section_table[t]);
       break;
     }
     case kQuiz:
+      if (record.size[i] > kMaxDirectLoad) break;  // no quiz is that long
       load_item_data(record, i);
       // A quiz whose header breaks its rules is not shown: the menu comes
       // back as for an unlisted type.

@@ -1,5 +1,12 @@
 // The emulated DOS: files on the host file system with DOS error codes,
-// process facts, a conventional-memory budget and the exit chain.
+// process facts, conventional memory and the exit chain.
+//
+// Memory blocks lie in the emulated conventional memory: each has a segment
+// in the DOS arena (first fit below A000h, the arena as large as the free
+// memory the machine is set up with), so that the program can hand their
+// real-mode addresses to the XMS driver and the DMA controller. The bytes
+// themselves are one host allocation per block, so that a tool such as
+// AddressSanitizer still sees an overrun of any one block.
 #include "platform/dos.h"
 #include "platform/private/dos_process.h"
 
@@ -21,7 +28,12 @@ namespace {
 struct State {
   int io_result = 0;
   ProcessInfo process;
-  std::map<std::uint8_t*, std::uint32_t> blocks;  // block -> paragraphs
+  struct Block {
+    std::uint32_t paragraphs = 0;
+    std::uint32_t segment = 0;
+  };
+  std::map<std::uint8_t*, Block> blocks;
+  std::map<std::uint32_t, std::uint8_t*> by_segment;
   std::uint32_t used_paragraphs = 0;
   std::vector<ExitProcedure> exit_chain;
 };
@@ -224,11 +236,35 @@ std::string get_env(std::string_view name) {
   return {};
 }
 
+namespace {
+
+constexpr std::uint32_t kArenaEnd = 0xA000;  // the segment where video memory starts
+
+std::uint32_t arena_start() {
+  const std::uint32_t size = std::min<std::uint32_t>(g.process.free_kilobytes * 64, kArenaEnd - 0x100);
+  return kArenaEnd - size;
+}
+
+// The first hole of the arena that takes `paragraphs`, or 0.
+std::uint32_t first_fit(std::uint32_t paragraphs) {
+  std::uint32_t at = arena_start();
+  for (const auto& [segment, block] : g.by_segment) {
+    if (segment >= at + paragraphs) break;
+    at = std::max(at, segment + g.blocks[block].paragraphs);
+  }
+  return at + paragraphs <= kArenaEnd ? at : 0;
+}
+
+}  // namespace
+
 std::uint8_t* allocate(std::uint16_t paragraphs) {
   machine::note_activity();
   if (paragraphs == 0 || paragraphs > free_paragraphs()) return nullptr;
+  const std::uint32_t segment = first_fit(paragraphs);
+  if (segment == 0) return nullptr;
   auto* block = new std::uint8_t[static_cast<std::size_t>(paragraphs) * 16]();
-  g.blocks[block] = paragraphs;
+  g.blocks[block] = {paragraphs, segment};
+  g.by_segment[segment] = block;
   g.used_paragraphs += paragraphs;
   return block;
 }
@@ -236,9 +272,31 @@ std::uint8_t* allocate(std::uint16_t paragraphs) {
 void release(std::uint8_t* block) {
   const auto it = g.blocks.find(block);
   if (it == g.blocks.end()) return;
-  g.used_paragraphs -= it->second;
+  g.used_paragraphs -= it->second.paragraphs;
+  g.by_segment.erase(it->second.segment);
   g.blocks.erase(it);
   delete[] block;
+}
+
+std::uint32_t far_address(const void* p) {
+  const auto* byte = static_cast<const std::uint8_t*>(p);
+  auto it = g.blocks.upper_bound(const_cast<std::uint8_t*>(byte));
+  if (it == g.blocks.begin()) return 0;
+  --it;
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(byte) - reinterpret_cast<std::uintptr_t>(it->first);
+  if (offset >= it->second.paragraphs * 16 || offset > 0xFFFF) return 0;
+  return (it->second.segment << 16) | static_cast<std::uint32_t>(offset);
+}
+
+std::uint8_t* conventional_memory(std::uint32_t linear, std::uint32_t length) {
+  auto it = g.by_segment.upper_bound(linear >> 4);
+  if (it == g.by_segment.begin()) return nullptr;
+  --it;
+  const auto& b = g.blocks[it->second];
+  const std::uint64_t start = static_cast<std::uint64_t>(b.segment) * 16;
+  const std::uint64_t end = start + static_cast<std::uint64_t>(b.paragraphs) * 16;
+  if (linear < start || linear + static_cast<std::uint64_t>(length) > end) return nullptr;
+  return it->second + (linear - start);
 }
 
 std::uint32_t free_paragraphs() {

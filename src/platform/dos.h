@@ -87,6 +87,11 @@ std::string get_env(std::string_view name);
 std::uint8_t* allocate(std::uint16_t paragraphs);
 void release(std::uint8_t* block);
 std::uint32_t free_paragraphs();
+// The real-mode address of a byte inside a memory block: segment in the high
+// word, offset in the low word (the block starts at offset 0 of its
+// segment). 0 for a byte that lies in no block.
+std::uint32_t far_address(const void* p);
+inline std::uint32_t linear_address(std::uint32_t far) { return (far >> 16) * 16 + (far & 0xFFFF); }
 
 // INT 21h AH=2Ch: the time of day, as DOS keeps it from the BIOS tick
 // count at 0040:006Ch (ticks since midnight at 1,193,182 / 65,536 Hz).

@@ -10,12 +10,15 @@
 #include "platform/machine.h"
 #include "platform/private/machine_wiring.h"
 #include "platform/private/opl_device.h"
+#include "platform/private/sound_blaster_device.h"
+#include "platform/private/xms_device.h"
 
 namespace platform {
 namespace {
 
-// The emulated machine's Sound Blaster, unless the user's environment
-// describes another one.
+// The emulated machine's Sound Blaster as its AUTOEXEC.BAT would describe
+// it, unless the user's environment describes another one; the card then
+// takes the base port, IRQ and DMA channel that the user's value names.
 constexpr const char* kDefaultBlaster = "A220 I7 D1 H5 T6";
 
 std::unique_ptr<host::Host> g_host;
@@ -43,9 +46,17 @@ void run_program(int argc, char** argv, ProgramMain program) {
   info.program_path = host::files::executable_path(argc > 0 ? argv[0] : nullptr);
   info.arguments = std::move(args);
   info.environment = host::files::environment();
+  sound_blaster::Card card;
+  card.version = options.sound_blaster;
   bool has_blaster = false;
-  for (const auto& [name, value] : info.environment) has_blaster = has_blaster || name == "BLASTER";
-  if (!has_blaster) info.environment.emplace_back("BLASTER", kDefaultBlaster);
+  for (const auto& [name, value] : info.environment) {
+    if (name != "BLASTER") continue;
+    has_blaster = true;
+    card = sound_blaster::card_from_blaster(value, card);
+  }
+  if (!has_blaster && card.version > 0) info.environment.emplace_back("BLASTER", kDefaultBlaster);
+  sound_blaster::set_card(card);
+  xms::set_kilobytes(options.xms_kb);
   info.free_kilobytes = options.dos_memory_kb;
   dos::set_process_info(std::move(info));
   opl::set_present(options.opl);

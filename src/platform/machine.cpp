@@ -17,6 +17,8 @@
 #include "platform/private/devices.h"
 #include "platform/mouse.h"
 #include "platform/private/mouse_device.h"
+#include "platform/private/sound_blaster_device.h"
+#include "platform/private/xms_device.h"
 
 namespace machine {
 namespace {
@@ -99,6 +101,8 @@ void attach(host::Host& h) {
   keyboard::reset();
   mouse::reset_device();
   opl::reset();
+  sound_blaster::reset();
+  xms::reset();
   g_servicing = false;
 }
 
@@ -332,6 +336,7 @@ void outp(std::uint16_t port, std::uint8_t value) {
   if (port >= 0x40 && port <= 0x43) return timer::port_out(port, value);
   if (port >= 0x3C0 && port <= 0x3DF) return video::port_out(port, value);
   if (port == 0x388 || port == 0x389) return opl::port_out(port, value);
+  if (sound_blaster::owns_port(port)) return sound_blaster::port_out(port, value);
 }
 
 std::uint8_t inp(std::uint16_t port) {
@@ -347,6 +352,7 @@ std::uint8_t inp(std::uint16_t port) {
   if (port == 0x60 || port == 0x61 || port == 0x64) return keyboard::port_in(port);
   if (port >= 0x3C0 && port <= 0x3DF) return video::port_in(port);
   if (port == 0x388 || port == 0x389) return opl::port_in(port);
+  if (sound_blaster::owns_port(port)) return sound_blaster::port_in(port);
   return 0xFF;  // an empty bus reads as all ones
 }
 

@@ -135,7 +135,7 @@ void write_register(std::uint8_t reg, std::uint8_t value) {
 void reset() {
   g = Device{};
   g_session.fetch_add(1, std::memory_order_release);
-  machine::current_host().add_audio_source(audio_source());
+  // Its sound reaches the host through the card's mixer (sound_output.cpp).
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) {

@@ -10,6 +10,7 @@
 #include "input/handlers.h"
 #include "input/mouse.h"
 #include "issue/container.h"
+#include "issue/large_items.h"
 #include "issue/program_end.h"
 #include "menu/menu.h"
 #include "platform/dos.h"
@@ -115,10 +116,15 @@ void start_up_unit() {
 int program_main() {
   graphics::read_crtc_port();
   load_directory();
+  sound::prepare_sound_effects();
+  prepare_large_block();
   start_up_unit();
 
   // An issue whose root menu has no items cannot be read (a bare reader).
   if (!open_issue() || !menu_record_valid(directory.root)) read_failed();
+  text::set_text_mode();
+  reserve_large_block();
+  sound::initialise_sound_effects();
   options::load_settings();
   sound::apply_volume_settings();
   sound::select_tune(sound::kTuneIndexSetting);

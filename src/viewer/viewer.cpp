@@ -11,6 +11,7 @@
 #include "input/keys.h"
 #include "input/mouse.h"
 #include "issue/container.h"
+#include "issue/large_items.h"
 #include "options/options_menu.h"
 #include "platform/machine.h"
 #include "platform/timer_keyboard.h"
@@ -33,6 +34,7 @@ struct Article {
   std::int32_t size = 0;
   std::int32_t lines = 0;
   std::int32_t bottom = 0;  // Pmax
+  const char* status_bar = kStatusBar;
 };
 Article article;
 
@@ -134,7 +136,14 @@ void step_down(std::int32_t& position, std::int32_t& row_scan) {
 
 void fetch_article_bytes(const std::uint8_t* buffer, std::int32_t size, std::int32_t source,
                          std::uint8_t* destination, std::int32_t count) {
-  (void)size;  // articles beyond the work buffer arrive with the extended-memory loader
+  if (size > issue::kMaxDirectLoad) {
+    // A large article lies whole in extended memory: its lines come through
+    // the work buffer, line 1 with the status bar as in any article.
+    issue::fetch_large_item(source, count);
+    if (source == 0) write_status_bar(issue::work_buffer, article.status_bar);
+    std::memmove(destination, issue::work_buffer, static_cast<std::size_t>(count));
+    return;
+  }
   // Lines beyond the work buffer are never shown; copy what lies inside it
   // and clear the rest rather than read past the block.
   const std::int32_t limit = static_cast<std::int32_t>(issue::kWorkBufferBytes);
@@ -144,9 +153,10 @@ void fetch_article_bytes(const std::uint8_t* buffer, std::int32_t size, std::int
 }
 
 void view_article(std::uint8_t* buffer, std::int32_t size, const issue::SectionTable* sections) {
-  article = {buffer, size, size / issue::kLineBytes, (size / issue::kLineBytes) * 80 - 2000};
+  article = {buffer, size, size / issue::kLineBytes, (size / issue::kLineBytes) * 80 - 2000,
+             sections != nullptr ? kStatusBarSearch : kStatusBar};
   viewer.window_base = 0;
-  write_status_bar(buffer, sections != nullptr ? kStatusBarSearch : kStatusBar);
+  write_status_bar(buffer, article.status_bar);
   std::memcpy(video::text_memory(), buffer, 20000);
   if (article.lines < 25) {
     std::memset(video::text_memory() + article.lines * issue::kLineBytes, 0,

@@ -8,6 +8,8 @@
 #include "item_types.h"
 #include "picture.h"
 #include "format/quiz_format.h"
+#include "format/sample_bank.h"
+#include "samples.h"
 
 namespace builder {
 namespace {
@@ -43,11 +45,32 @@ class Checker {
     }
   }
 
+  // Eleven records, each a scrambled length and that many samples, all
+  // inside the content area and together within what the reader loads.
+  void sound_bank(std::int64_t offset) {
+    std::int64_t at = offset;
+    std::int64_t total = 0;
+    for (int n = 1; n <= issue::kEffects; ++n) {
+      const std::string where = "sound effect " + std::to_string(n);
+      if (!span_inside(where, at, 4)) return;
+      const auto field = issue_.read(at, 4, false);
+      const std::uint32_t stored = field[0] | (field[1] << 8) | (field[2] << 16) | (static_cast<std::uint32_t>(field[3]) << 24);
+      const std::int64_t length = issue::unscramble_sample_length(stored, static_cast<std::uint32_t>(at - offset));
+      if (!span_inside(where, at + 4, length)) return;
+      total += length;
+      at += 4 + length;
+    }
+    if (total > static_cast<std::int64_t>(kMaxSampleBankSamples)) {
+      problem("sound bank", "holds " + std::to_string(total) + " samples; the reader loads at most " +
+                                std::to_string(kMaxSampleBankSamples));
+    }
+  }
+
   void check_well_known() {
     const auto& known = issue_.directory.well_known;
     const char* names[] = {"after-form picture", "title picture", "end picture", "intro picture"};
     for (int i = 0; i < 4; ++i) picture(names[i], known[static_cast<std::size_t>(i)]);
-    if (known[issue::kSoundBank] != 0) span_inside("sound bank", known[issue::kSoundBank], 1);
+    if (known[issue::kSoundBank] != 0) sound_bank(known[issue::kSoundBank]);
     const std::int64_t options = known[issue::kOptionsRecord];
     if (options == 0) {
       problem("options record", "the issue has none");

@@ -10,6 +10,8 @@
 #include "markup.h"
 #include "picture.h"
 #include "quiz.h"
+#include "samples.h"
+#include "format/sample_bank.h"
 #include "format/quiz_format.h"
 #include "codepage/cp437.h"
 
@@ -21,6 +23,11 @@ struct PageUse {
   int max_lines = 0;
   bool status_line = false;
 };
+
+// "an article", "a quiz".
+std::string a_or_an(const std::string& noun) {
+  return (noun.find_first_of("aeiou") == 0 ? "an " : "a ") + noun;
+}
 
 // Where a page file's art starts, for the messages about ANSI art: the page
 // line of the art's first line, or 0 when the file is not ANSI art.
@@ -133,8 +140,8 @@ class Compiler {
       return false;
     }
     if (size > static_cast<std::size_t>(max)) {
-      d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(size) + " bytes; a " +
-                                    item_type_name(item.type) + " item holds at most " + std::to_string(max));
+      d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(size) + " bytes; " +
+                                    a_or_an(item_type_name(item.type)) + " item holds at most " + std::to_string(max));
       return false;
     }
     return true;
@@ -151,7 +158,7 @@ class Compiler {
       case ItemData::kPage:
       case ItemData::kSectioned:
         if (item.file.present()) {
-          const PageUse use{"a " + std::string(info->name) + " page", max_page / kLineBytes, info->status_line};
+          const PageUse use{a_or_an(std::string(info->name)) + " page", max_page / kLineBytes, info->status_line};
           if (auto page = this->page(item.file, true, item.art_starts_at_line)) {
             check_page(*page, item.file, use, art_line(item.file, item.art_starts_at_line));
             item.bytes = std::move(page->bytes);
@@ -208,9 +215,51 @@ class Compiler {
     }
   }
 
+  // The eleven effects converted and packed into the sample bank.
+  void sound_effects() {
+    const auto& files = m_.issue.sound_effects;
+    if (files.size() != static_cast<std::size_t>(issue::kEffects)) return;  // reported with the manifest
+    std::vector<std::vector<std::int8_t>> samples;
+    std::size_t total = 0;
+    for (const PathValue& p : files) {
+      std::vector<std::uint8_t> bytes;
+      if (!read(p, bytes)) return;
+      const std::string ext = lower_extension(p.path);
+      std::vector<std::int8_t> s;
+      if (ext == ".wav") {
+        std::string problem;
+        auto decoded = decode_wav(bytes, problem);
+        if (!decoded) {
+          d_.error(m_.file, p.line, "'" + p.path + "': " + problem);
+          return;
+        }
+        s = std::move(*decoded);
+      } else if (ext == ".raw" || ext == ".s8") {
+        s.assign(bytes.begin(), bytes.end());
+      } else {
+        d_.error(m_.file, p.line, "'" + p.path + "': a sound effect is a .wav file or raw signed 8-bit samples (.raw, .s8)");
+        return;
+      }
+      if (s.empty()) {
+        d_.error(m_.file, p.line, "'" + p.path + "' holds no samples");
+        return;
+      }
+      total += s.size();
+      samples.push_back(std::move(s));
+    }
+    if (total > kMaxSampleBankSamples) {
+      d_.error(m_.file, m_.issue.sound_effects_line,
+               "the sound effects hold " + std::to_string(total) + " samples; the reader loads at most " +
+                   std::to_string(kMaxSampleBankSamples) + " (about 18 s at 11,111 Hz)");
+      return;
+    }
+    m_.issue.packed_sound_bank = issue::pack_sample_bank(samples);
+  }
+
   void run() {
     for (std::size_t i = 0; i < m_.issue.pictures.size(); ++i) load_shared(m_.issue.pictures[i], true);
     load_shared(m_.issue.sound_bank, false);
+    sound_effects();
     for (MenuSpec& menu : m_.menus) {
       if (menu.page.present()) {
         if (auto page = this->page(menu.page, true, menu.art_starts_at_line)) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "commands.h"
+#include "format/sample_bank.h"
 #include "item_types.h"
 #include "quiz.h"
 
@@ -32,6 +33,7 @@ class Inspector {
                            "reserved",           "sound bank",    "options record"};
     for (std::size_t i = 0; i < 7; ++i) out_ << format("%-20s%d\n", names[i], d.well_known[i]);
     options();
+    sound_effects();
     for (int t = 1; t <= 4; ++t) {
       const auto& table = d.section_table[static_cast<std::size_t>(t)];
       if (d.sectioned_offset[static_cast<std::size_t>(t)] == 0 && table[7].start == 0) continue;
@@ -45,6 +47,23 @@ class Inspector {
   }
 
  private:
+  // The samples of effects 1..11, as far as the bank lies in the content.
+  void sound_effects() {
+    const std::int64_t bank = issue_.directory.well_known[issue::kSoundBank];
+    if (bank == 0) return;
+    out_ << "sound effects       ";
+    std::int64_t at = bank;
+    for (int n = 1; n <= issue::kEffects; ++n) {
+      if (!issue_.inside(at, 4)) break;
+      const auto f = issue_.read(at, 4, false);
+      const std::uint32_t stored = f[0] | (f[1] << 8) | (f[2] << 16) | (static_cast<std::uint32_t>(f[3]) << 24);
+      const std::uint32_t length = issue::unscramble_sample_length(stored, static_cast<std::uint32_t>(at - bank));
+      out_ << format(n == 1 ? "%d:%u" : " %d:%u", n, length);
+      at += 4 + static_cast<std::int64_t>(length);
+    }
+    out_ << " samples\n";
+  }
+
   void options() {
     const std::int64_t at = issue_.directory.well_known[issue::kOptionsRecord];
     if (at == 0 || !issue_.inside(at, issue::kOptionsRecordBytes)) {

@@ -23,6 +23,7 @@ class Layout {
     issue::encode_options(m_.issue.options, std::span(image_.content).subspan(static_cast<std::size_t>(known[issue::kOptionsRecord]))
                                                 .first<issue::kOptionsRecordBytes>());
     if (m_.issue.sound_bank.present()) known[issue::kSoundBank] = shared(m_.issue.sound_bank.path);
+    if (!m_.issue.packed_sound_bank.empty()) known[issue::kSoundBank] = append(m_.issue.packed_sound_bank, false);
     for (std::size_t i = 0; i < m_.issue.pictures.size(); ++i) {
       if (m_.issue.pictures[i].present()) known[i] = shared(m_.issue.pictures[i].path);
     }

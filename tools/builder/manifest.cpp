@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "format/sample_bank.h"
 #include "item_types.h"
 #include "manifest_item.h"
 #include "toml_fields.h"
@@ -35,6 +36,28 @@ void read_issue(const toml::table& table, Manifest& m, Diagnostics& d) {
   };
   for (std::size_t i = 0; i < kPictureKeys.size(); ++i) path(kPictureKeys[i], m.issue.pictures[i]);
   path("sound_bank", m.issue.sound_bank);
+  if (const toml::node* n = f.node("sound_effects")) {
+    const int line = line_of(*n);
+    m.issue.sound_effects_line = line;
+    const toml::array* list = n->as_array();
+    if (list == nullptr) {
+      f.error(line, "sound_effects must be a list of 11 file names, effects 1..11 in order");
+    } else {
+      if (list->size() != issue::kEffects) {
+        f.error(line, "sound_effects names " + std::to_string(list->size()) +
+                          " files; the bank holds effects 1..11, one file each");
+      }
+      for (const toml::node& e : *list) {
+        const int at = line_of(e) > 0 ? line_of(e) : line;
+        if (!e.is_string() || e.value<std::string>()->empty()) {
+          f.error(at, "sound_effects must hold file names");
+          continue;
+        }
+        m.issue.sound_effects.push_back({*e.value<std::string>(), at});
+      }
+    }
+    if (m.issue.sound_bank.present()) f.error(line, "give sound_bank or sound_effects, not both");
+  }
   f.finish();
 }
 

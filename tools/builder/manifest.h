@@ -71,6 +71,10 @@ struct IssueSpec {
   issue::OptionsRecord options;
   std::array<PathValue, 4> pictures;
   PathValue sound_bank;
+  // Effects 1..11, packed by the builder into the sample bank.
+  std::vector<PathValue> sound_effects;
+  int sound_effects_line = 0;
+  std::vector<std::uint8_t> packed_sound_bank;  // once compiled
 };
 
 struct Manifest {

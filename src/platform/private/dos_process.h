@@ -21,4 +21,9 @@ struct ProcessInfo {
 };
 void set_process_info(ProcessInfo info);
 
+// The bytes at physical address `linear` of conventional memory, when all
+// `length` of them lie inside one memory block; null otherwise. How the
+// XMS driver and the DMA controller reach the program's buffers.
+std::uint8_t* conventional_memory(std::uint32_t linear, std::uint32_t length);
+
 }  // namespace dos

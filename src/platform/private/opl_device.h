@@ -18,6 +18,7 @@
 
 #include "host/host.h"
 #include "platform/machine.h"
+#include "platform/private/spsc_queue.h"
 
 namespace opl {
 
@@ -75,8 +76,8 @@ class Renderer final : public host::AudioSource {
   bool untouched_ = true;
 };
 
-// The queue between the device and the renderer, visible for the tests of
-// its wrap-around and overflow.
+// A queued register write, visible for the tests of the queue's wrap-around
+// and overflow.
 struct QueuedWrite {
   machine::Nanos at = 0;
   std::uint32_t session = 0;  // the device's reset count when it was made
@@ -84,39 +85,9 @@ struct QueuedWrite {
   std::uint8_t value = 0;
 };
 
-template <std::size_t kCapacity>
-class SpscQueue {
-  static_assert((kCapacity & (kCapacity - 1)) == 0, "a power of two");
-
- public:
-  // Producer. False when full.
-  bool push(const QueuedWrite& w) {
-    const std::size_t tail = tail_.load(std::memory_order_relaxed);
-    if (tail - head_.load(std::memory_order_acquire) == kCapacity) return false;
-    items_[tail & (kCapacity - 1)] = w;
-    tail_.store(tail + 1, std::memory_order_release);
-    return true;
-  }
-  std::size_t free_space() const {
-    return kCapacity - (tail_.load(std::memory_order_relaxed) - head_.load(std::memory_order_acquire));
-  }
-  // Consumer: the oldest write, or null.
-  const QueuedWrite* front() const {
-    const std::size_t head = head_.load(std::memory_order_relaxed);
-    if (head == tail_.load(std::memory_order_acquire)) return nullptr;
-    return &items_[head & (kCapacity - 1)];
-  }
-  void pop() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
-
- private:
-  QueuedWrite items_[kCapacity];
-  alignas(64) std::atomic<std::size_t> head_{0};
-  alignas(64) std::atomic<std::size_t> tail_{0};
-};
-
 // Some 2 s of the busiest music; a renderer takes from it every few ms.
 inline constexpr std::size_t kQueueCapacity = 1 << 14;
-using WriteQueue = SpscQueue<kQueueCapacity>;
+using WriteQueue = platform::SpscQueue<QueuedWrite, kQueueCapacity>;
 WriteQueue& write_queue();
 // The device's reset count: a renderer that finds a newer one starts its
 // chip afresh and drops what older resets left in the queue.
