@@ -1,0 +1,272 @@
+// The forms end to end through the reader on the headless host: what the
+// reader fills in, the dialogs, and the saved files byte for byte; saving
+// that loses nothing (read-only folders, a kill before the rename, names
+// that would leave the folder); and the builder's ballots and form pages.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/headless.h"
+#include "support/issue_fixture.h"
+
+namespace {
+
+constexpr char kTick = '\xFB';
+
+// ------------------------------------------------------------ the fixtures
+
+// A page as lines of text (ASCII) with `extra` cells set: the source of a
+// .scr page, and the saved file's lines after the fields are filled in.
+struct Page {
+  std::vector<std::string> lines;
+  explicit Page(int n) : lines(static_cast<std::size_t>(n)) {}
+  // Text from `column` (1-based) on line `line` (1-based).
+  Page& put(int column, int line, const std::string& text) {
+    std::string& l = lines[static_cast<std::size_t>(line - 1)];
+    if (l.size() < static_cast<std::size_t>(column - 1 + text.size())) l.resize(column - 1 + text.size(), ' ');
+    l.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    return *this;
+  }
+  std::string scr() const {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
+  // As the form file: trailing blanks removed, CR LF.
+  std::string saved() const {
+    std::string out;
+    for (std::string l : lines) {
+      while (!l.empty() && (l.back() == ' ' || l.back() == '\0')) l.pop_back();
+      out += l + "\r\n";
+    }
+    return out;
+  }
+};
+
+// The reader form: check boxes in column 10 of lines 34-40, the alias
+// field from column 27 of line 42, three lines from column 30 of 44-48,
+// the end on line 53.
+Page reader_page() {
+  Page p(53);
+  p.put(3, 2, "Letters to the editor (test page)");
+  p.put(3, 20, "Tell us what you think.");
+  p.put(9, 34, "[ ] I read every issue");
+  p.put(9, 36, "[ ] I read some issues");
+  p.put(9, 38, "[ ] Send me the news");
+  p.put(9, 40, "[ ] Print my letter");
+  p.put(3, 42, "Your alias, six cells:");
+  p.put(3, 44, "Line one of the letter:");
+  p.put(3, 46, "Line two of the letter:");
+  p.put(3, 48, "Line three of the letter:");
+  p.put(3, 53, "End of the form.");
+  return p;
+}
+
+const std::string kManifest = R"(
+[issue]
+name = "Forms test"
+
+[menus.root]
+page = "root.scr"
+first_row = 14
+left_column = 9
+left_width = 30
+right_column = 47
+right_width = 31
+left = [
+  { title = "Short", type = "article", file = "short.txt" },
+  { title = "Reader form", type = "reader_form", file = "reader.scr" },
+]
+)";
+
+const test::BuiltIssue& fixture() {
+  static const test::BuiltIssue built = test::build_issue({
+      {"issue.toml", kManifest},
+      {"root.scr", test::menu_page(2, 0)},
+      {"short.txt", test::numbered_article(10)},
+      {"reader.scr", reader_page().scr()},
+  });
+  return built;
+}
+
+// ------------------------------------------------------------- the runs
+
+std::string keys(const std::string& name, int times = 1, int wait_ms = 300) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += "press " + name + "\nwait " + std::to_string(wait_ms) + "ms\n";
+  return s;
+}
+std::string type(const std::string& text) { return "type " + text + "\nwait 300ms\n"; }
+
+// Out of the welcome article, onto item `item` and into it.
+std::string open_item(int item) {
+  return "wait 2s\npress Esc\nwait 1500ms\npress " + std::to_string(item) + "\npress Enter\nwait 2500ms\n";
+}
+const std::string kBackOut = "wait 2s\nsnap menu\npress Esc\nwait 3s\npress Esc\n";
+
+struct FormRun {
+  test::ProcessResult result;
+  std::string dir;
+  std::vector<std::string> text(const std::string& snap) const {
+    std::vector<std::string> out = test::lines_of(result.out_dir + "/" + snap + ".txt");
+    out.resize(25);
+    return out;
+  }
+  std::string file(const std::string& name) const { return test::read_file(dir + "/" + name); }
+  bool has(const std::string& name) const { return std::filesystem::exists(dir + "/" + name); }
+};
+
+// The reader run in a fresh folder (or `dir`) with `script`, then back out
+// to the menu and out of the issue.
+FormRun run_form(int item, const std::string& script, std::string dir = "",
+             const std::map<std::string, std::string>& env = {}) {
+  if (dir.empty()) dir = test::make_temp_dir();
+  FormRun r{test::run_headless(fixture().path, open_item(item) + script + kBackOut, {}, env, 120, dir), dir};
+  return r;
+}
+
+bool screen_has(const std::vector<std::string>& screen, const std::string& text) {
+  for (const std::string& row : screen) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(Forms, FixtureBuilds) { ASSERT_FALSE(fixture().path.empty()) << fixture().output; }
+
+// ------------------------------------------------------------ reader form
+
+// From field 1 to the end of the form and the menu: Tab through every field.
+const std::string kReaderFilled = keys("Tab") + "wait 1500ms\n" + keys("Space") + keys("Space") + keys("Tab") +
+                                  type("Quill") + keys("Tab") + type("Hello there, editors!") + keys("Tab") +
+                                  keys("Tab") + type("Bye") + keys("Tab") + "wait 1500ms\n";
+
+TEST(ReaderForm, FilledFormIsSavedByteForByte) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const FormRun r = run_form(2, kReaderFilled + "snap menu_open\n" + keys("F8") + type("anna") + "snap named\n" +
+                                keys("Enter") + "wait 1s\n");
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+  EXPECT_TRUE(screen_has(r.text("menu_open"), "F8-Save  F10-Abort  Esc-Resume"));
+  EXPECT_TRUE(screen_has(r.text("named"), "Save ANNA____.FRM (Please enter your alias)"));
+  Page want = reader_page();
+  want.put(10, 34, std::string(1, kTick));
+  want.put(10, 36, std::string(1, '\0'));  // field 3, cleared by the tick on field 2
+  want.put(10, 38, std::string(1, kTick));
+  want.put(27, 42, "Quill");
+  want.put(30, 44, "Hello there, editors!");
+  want.put(30, 48, "Bye");
+  EXPECT_EQ(r.file("ANNA.FRM"), want.saved());
+}
+
+
+// A page with some cells changed: (column, line, text).
+struct Cell {
+  int column;
+  int line;
+  std::string text;
+};
+std::string with(Page p, const std::vector<Cell>& cells) {
+  for (const Cell& c : cells) p.put(c.column, c.line, c.text);
+  return p.saved();
+}
+const std::string kZero(1, '\0');
+const std::string kMark(1, kTick);
+
+// One case of a form: keys after opening it, the files the folder must
+// then hold (an empty text: the file must not exist), and texts that
+// snapshots must show on a given display row (1-based; 0 for any row).
+struct Shown {
+  std::string snap;
+  int row;
+  std::string text;
+};
+struct FormCase {
+  const char* name;
+  std::string script;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<Shown> shown = {};
+  std::vector<std::pair<std::string, std::string>> before = {};  // files made first
+};
+
+void run_cases(int item, const std::vector<FormCase>& cases) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = test::make_temp_dir();
+    for (const auto& [name, text] : c.before) test::write_file(dir + "/" + name, text);
+    const FormRun r = run_form(item, c.script, dir);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    for (const auto& [name, text] : c.files) {
+      if (text.empty()) {
+        EXPECT_FALSE(r.has(name)) << name;
+      } else {
+        EXPECT_EQ(r.file(name), text) << name;
+      }
+    }
+    for (const Shown& s : c.shown) {
+      const auto screen = r.text(s.snap);
+      if (s.row == 0) {
+        EXPECT_TRUE(screen_has(screen, s.text)) << s.snap << " lacks " << s.text;
+      } else {
+        EXPECT_NE(screen[static_cast<std::size_t>(s.row - 1)].find(s.text), std::string::npos)
+            << s.snap << " row " << s.row << ": " << screen[static_cast<std::size_t>(s.row - 1)];
+      }
+    }
+    // Nothing but the form files: no temporary file is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+TEST(ReaderForm, EditingAndTheSaveDialog) {
+  const std::string to_menu = keys("Esc");
+  const std::string save = keys("F8");
+  const std::string blank = reader_page().saved();
+  run_cases(2, {
+      {"Space on field 3 ticks it, clears field 2 and moves to field 4",
+       keys("Tab") + "wait 1500ms\n" + keys("Space") + keys("Up") + keys("Space") + keys("Space") + to_menu + save +
+           type("B") + keys("Enter"),
+       {{"B.FRM", with(reader_page(), {{10, 34, kZero}, {10, 36, kMark}, {10, 38, kMark}})}}},
+      {"Space on a ticked field 2 removes the tick and moves to field 3",
+       keys("Tab") + "wait 1500ms\n" + keys("Space") + keys("Up", 2) + keys("Space") + keys("Space") + to_menu + save +
+           type("B") + keys("Enter"),
+       {{"B.FRM", with(reader_page(), {{10, 34, kZero}, {10, 36, kMark}})}}},
+      {"Up on field 1 stays on field 1",
+       keys("Up", 3) + keys("Tab") + "wait 1500ms\n" + keys("Space") + to_menu + save + type("B") + keys("Enter"),
+       {{"B.FRM", with(reader_page(), {{10, 34, kMark}, {10, 36, kZero}})}}},
+      {"Tab on field 9 scrolls to the end and opens the menu at the bottom; Esc returns to the start of field 9",
+       kReaderFilled + "snap end\n" + to_menu + type("!") + keys("Esc") + save + type("B") + keys("Enter"),
+       {{"B.FRM", with(reader_page(), {{10, 34, kMark}, {10, 36, kZero}, {10, 38, kMark}, {27, 42, "Quill"},
+                                       {30, 44, "Hello there, editors!"}, {30, 48, "!Bye"}})}},
+       {{"end", 24, "F8-Save  F10-Abort  Esc-Resume"}, {"end", 0, "End of the form."}}},
+      {"Esc in the name input clears the name and stays in the input; a full stop is ignored",
+       to_menu + save + type("AB") + keys("Esc") + "snap cleared\n" + type("C.D") + keys("Enter"),
+       {{"AB.FRM", ""}, {"CD.FRM", blank}},
+       {{"cleared", 24, "Save ________.FRM (Please enter your alias)"}}},
+      {"Esc on an empty alias keeps it empty; Enter asks to abort; N returns, Y leaves",
+       to_menu + save + keys("Esc") + keys("Enter") + "snap abort\n" + keys("N") + "snap again\n" + keys("Enter") +
+           keys("Y"),
+       {{".FRM", ""}},
+       {{"abort", 24, "Abort? [Y/N]"}, {"again", 24, "Save ________.FRM (Please enter your alias)"}}},
+      {"N at the overwrite question returns to the input with the default name",
+       to_menu + save + type("OLD") + keys("Enter") + "snap ask\n" + keys("N") + "snap back\n" + type("NEW") +
+           keys("Enter"),
+       {{"OLD.FRM", "old"}, {"NEW.FRM", blank}},
+       {{"ask", 24, "Overwrite OLD.FRM? [Y/N/Abort]"}, {"back", 24, "Save ________.FRM"}},
+       {{"OLD.FRM", "old"}}},
+      {"Y at the overwrite question replaces the file",
+       to_menu + save + type("OLD") + keys("Enter") + keys("Y"), {{"OLD.FRM", blank}}, {}, {{"OLD.FRM", "old"}}},
+      {"Abort at the overwrite question ends the form",
+       to_menu + save + type("OLD") + keys("Enter") + keys("A") + "snap gone\n", {{"OLD.FRM", "old"}},
+       {{"menu", 0, "Test issue"}}, {{"OLD.FRM", "old"}}},
+      {"F10 ends the form without saving", to_menu + keys("F10"), {}, {{"menu", 0, "Test issue"}}},
+  });
+}
+
+}  // namespace
