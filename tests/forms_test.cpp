@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage/cp437.h"
 #include "support/headless.h"
 #include "support/issue_fixture.h"
 
@@ -20,8 +21,8 @@ constexpr char kTick = '\xFB';
 
 // ------------------------------------------------------------ the fixtures
 
-// A page as lines of text (ASCII) with `extra` cells set: the source of a
-// .scr page, and the saved file's lines after the fields are filled in.
+// A page as lines of code page 437 text: the source of a .scr page, and
+// the saved file's lines after the fields are filled in.
 struct Page {
   std::vector<std::string> lines;
   explicit Page(int n) : lines(static_cast<std::size_t>(n)) {}
@@ -34,7 +35,9 @@ struct Page {
   }
   std::string scr() const {
     std::string out;
-    for (const std::string& l : lines) out += l + "\n";
+    for (const std::string& l : lines) {
+      out += cp437::to_utf8(std::span(reinterpret_cast<const std::uint8_t*>(l.data()), l.size())) + "\n";
+    }
     return out;
   }
   // As the form file: trailing blanks removed, CR LF.
@@ -67,6 +70,63 @@ Page reader_page() {
   return p;
 }
 
+// The application form: two text lines, the either/or pair in columns 22
+// and 37 of line 11 with number fields below, the grid on lines 16-21, two
+// more text lines, the free-text area on line 41 and its three closing
+// lines.
+Page application_page() {
+  Page p(44);
+  p.put(3, 1, "Join us (test page)");
+  p.put(3, 3, "Your name:");
+  p.put(3, 7, "Your town:");
+  p.put(3, 11, "Writing for us:").put(21, 11, "[ ] often").put(36, 11, "[ ] now and then");
+  p.put(3, 12, "Age, hours:");
+  p.put(3, 15, "What you do:").put(34, 15, "ink").put(48, 15, "pixels").put(61, 15, "sound");
+  const char* rows[] = {"Articles", "Pictures", "Music", "Programs", "Letters", "Other"};
+  for (int row = 1; row <= 6; ++row) {
+    p.put(3, 15 + row, rows[row - 1]).put(21, 15 + row, "[ ]");
+    if (row < 6) p.put(34, 15 + row, "[ ]").put(48, 15 + row, "[ ]").put(61, 15 + row, "[ ]");
+  }
+  p.put(3, 25, "Why us:");
+  p.put(3, 29, "Anything else:");
+  p.put(3, 40, "Tell us more:");
+  p.put(18, 41, "\xB3");
+  p.put(18, 42, "\xC0\xC4\xC4\xC4");
+  p.put(3, 43, "End of the application.");
+  return p;
+}
+
+const std::string kBallot = R"(title: Test ballot
+Pick one in each group.
+
+? First group
+- One A
+- One B
+- One C
+
+? Second group
+- Two A
+- Two B
+
+? Third group
+- Three A
+- Three B
+- Three C
+)";
+
+// The page the builder lays the ballot out to, as lines.
+Page ballot_page() {
+  Page p(22);
+  p.put(35, 2, "Test ballot").put(2, 4, "Pick one in each group.");
+  p.put(2, 6, "1.").put(6, 6, "First group");
+  p.put(5, 8, "[ ] One A").put(5, 9, "[ ] One B").put(5, 10, "[ ] One C");
+  p.put(2, 12, "2.").put(6, 12, "Second group");
+  p.put(5, 14, "[ ] Two A").put(5, 15, "[ ] Two B");
+  p.put(2, 17, "3.").put(6, 17, "Third group");
+  p.put(5, 19, "[ ] Three A").put(5, 20, "[ ] Three B").put(5, 21, "[ ] Three C");
+  return p;
+}
+
 const std::string kManifest = R"(
 [issue]
 name = "Forms test"
@@ -81,13 +141,17 @@ right_width = 31
 left = [
   { title = "Short", type = "article", file = "short.txt" },
   { title = "Reader form", type = "reader_form", file = "reader.scr" },
+  { title = "Ballot", type = "voting", file = "test.ballot" },
+  { title = "Application", type = "application", file = "apply.scr" },
 ]
 )";
 
 const test::BuiltIssue& fixture() {
   static const test::BuiltIssue built = test::build_issue({
       {"issue.toml", kManifest},
-      {"root.scr", test::menu_page(2, 0)},
+      {"root.scr", test::menu_page(4, 0)},
+      {"test.ballot", kBallot},
+      {"apply.scr", application_page().scr()},
       {"short.txt", test::numbered_article(10)},
       {"reader.scr", reader_page().scr()},
   });
@@ -266,6 +330,50 @@ TEST(ReaderForm, EditingAndTheSaveDialog) {
        to_menu + save + type("OLD") + keys("Enter") + keys("A") + "snap gone\n", {{"OLD.FRM", "old"}},
        {{"menu", 0, "Test issue"}}, {{"OLD.FRM", "old"}}},
       {"F10 ends the form without saving", to_menu + keys("F10"), {}, {{"menu", 0, "Test issue"}}},
+  });
+}
+
+
+// ------------------------------------------------------------------ ballot
+
+// Ticks: B on group 1, A on group 2, B on group 3; Down past the last box.
+const std::string kBallotTicked = keys("Down", 2) + keys("Space") + keys("Space") + keys("Down") + keys("Space") +
+                                  "wait 500ms\n";
+
+TEST(Ballot, EditingAndTheSaveDialog) {
+  const std::string ticked = with(ballot_page(), {{6, 8, kZero}, {6, 9, kMark}, {6, 10, kZero}, {6, 14, kMark},
+                                                  {6, 15, kZero}, {6, 19, kZero}, {6, 20, kMark}, {6, 21, kZero}});
+  const std::string blank = ballot_page().saved();
+  const std::string save = keys("F8");
+  run_cases(3, {
+      {"a filled ballot under the default name; the last tick opens the menu", kBallotTicked + "snap menu_open\n" +
+           save + "snap dialog\n" + keys("Enter"),
+       {{"VOTING.LQG", ticked}},
+       {{"menu_open", 13, "\xE2\x94\x82 F8-Save  F10-Abort  Esc-Resume \xE2\x94\x82"},
+        {"dialog", 13, "Save VOTING.LQG__ (Enter a file name)"}}},
+      {"ticking the second box of a group takes the tick off the first",
+       keys("Down") + keys("Space") + keys("Up", 2) + keys("Space") + keys("Esc") + save + keys("Enter"),
+       {{"VOTING.LQG", with(ballot_page(), {{6, 8, kZero}, {6, 9, kMark}, {6, 10, kZero}})}}},
+      {"Up on box 1 returns to box 0; Enter there moves to box 1",
+       keys("Down") + keys("Up") + keys("Up") + keys("Enter") + keys("Space") + keys("Esc") + save + keys("Enter"),
+       {{"VOTING.LQG", with(ballot_page(), {{6, 8, kMark}, {6, 9, kZero}, {6, 10, kZero}})}}},
+      {"Down on the last box opens the menu; Esc resumes there", keys("Down", 9) + keys("Esc") + keys("Space") + save +
+           keys("Enter"),
+       {{"VOTING.LQG", with(ballot_page(), {{6, 19, kZero}, {6, 20, kZero}, {6, 21, kMark}})}}},
+      {"Esc clears the name; Esc on the empty name asks to abort; Y leaves",
+       keys("Esc") + save + keys("Esc") + "snap cleared\n" + keys("Esc") + "snap abort\n" + keys("Y"),
+       {{"VOTING.LQG", ""}},
+       {{"cleared", 13, "Save ____________ (Enter a file name)"}, {"abort", 13, "Abort? [Y/N]"}}},
+      {"a typed name with a dot; names that leave the folder or end in a dot are refused like the empty name",
+       keys("Esc") + save + keys("Esc") + type("..") + keys("Enter") + "snap dots\n" + keys("N") + "snap again\n" +
+           keys("Esc") + type("NAME.") + keys("Enter") + keys("N") + keys("Esc") + type("my.vot") + keys("Enter"),
+       {{"MY.VOT", blank}, {"VOTING.LQG", ""}},
+       {{"dots", 13, "Abort? [Y/N]"}, {"again", 13, "Save VOTING.LQG__"}}},
+      {"N at the overwrite question returns to the input with the default name",
+       keys("Esc") + save + keys("Enter") + "snap ask\n" + keys("N") + "snap back\n" + keys("Enter") + keys("Y"),
+       {{"VOTING.LQG", blank}},
+       {{"ask", 13, "Overwrite VOTING.LQG? [Y/N/Abort]"}, {"back", 13, "Save VOTING.LQG__"}},
+       {{"VOTING.LQG", "an older ballot"}}},
   });
 }
 

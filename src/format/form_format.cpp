@@ -72,7 +72,7 @@ std::string voting_problem(std::span<const std::uint8_t> item) {
   return voting_header_problem(h, static_cast<std::int64_t>(item.size()));
 }
 
-const std::array<FormField, kReaderFormFields + 1> kReaderForm{{
+const std::array<FormField, kReaderFormFields + 1> kReaderFormTable{{
     {},
     {1, 1, FieldKind::kPause, 1},
     {10, 34, FieldKind::kCheck, 1},

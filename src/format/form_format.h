@@ -67,7 +67,7 @@ struct FormField {
 // The reader form: fields 1..10 (index 0 unused); fields 2 and 3 exclude
 // each other.
 inline constexpr int kReaderFormFields = 10;
-extern const std::array<FormField, kReaderFormFields + 1> kReaderForm;
+extern const std::array<FormField, kReaderFormFields + 1> kReaderFormTable;
 inline constexpr int kReaderFormMinLines = 53;  // the end field's line
 
 // The application form: fields 1..32, then the free-text area, field

@@ -10,7 +10,7 @@
 namespace pages {
 
 using issue::FieldKind;
-using issue::kReaderForm;
+using issue::kReaderFormTable;
 
 bool reader_form_fits(std::int32_t lines) { return lines >= 1 && lines <= issue::kFormMaxLines; }
 
@@ -35,19 +35,19 @@ void run_reader_form(const std::uint8_t* buffer, std::int32_t lines) {
   text::fade_in_and_wait();
   form.field = 1;
   for (;;) {
-    const issue::FormField& field = kReaderForm[static_cast<std::size_t>(form.field)];
+    const issue::FormField& field = kReaderFormTable[static_cast<std::size_t>(form.field)];
     if (parked(form)) place_cursor(form, field.column, field.line);
     keep_cursor_in_view(form);
     form.step = run_field(field);
     if ((form.field == 2 || form.field == 3) && form.step == +1 && text::text_cell(field.column, field.line)[0] == kTick) {
-      const issue::FormField& other = kReaderForm[static_cast<std::size_t>(5 - form.field)];
+      const issue::FormField& other = kReaderFormTable[static_cast<std::size_t>(5 - form.field)];
       text::text_cell(other.column, other.line)[0] = 0;
       if (form.field == 2) form.step = +2;
     }
     form.field += form.step;
     if (form.field < 1) form.field = 1;
     if (form.field >= issue::kReaderFormFields) {
-      const issue::FormField& end = kReaderForm[issue::kReaderFormFields];
+      const issue::FormField& end = kReaderFormTable[issue::kReaderFormFields];
       park_cursor(form);
       place_cursor(form, end.column, end.line);
       keep_cursor_in_view(form);

@@ -21,6 +21,7 @@ enum class ItemData {
   kPassword,   // a password string
   kLocked,     // a password string and a menu record behind it
   kQuiz,       // a quiz header and page (a .quiz file, or data)
+  kBallot,     // a voting header and page (a .ballot file, or data)
 };
 
 struct ItemTypeInfo {
