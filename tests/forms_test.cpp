@@ -377,4 +377,108 @@ TEST(Ballot, EditingAndTheSaveDialog) {
   });
 }
 
+
+// -------------------------------------------------------------- application
+
+// The page grown by `added` free-text lines after line 41: the new lines
+// (00h throughout, the rule in column 18), then the three closing lines.
+Page grown(int added) {
+  const Page p = application_page();
+  Page out(44 + added);
+  for (int line = 1; line <= 41; ++line) out.lines[static_cast<std::size_t>(line - 1)] = p.lines[static_cast<std::size_t>(line - 1)];
+  std::string fresh(80, '\0');
+  fresh[17] = '\xB3';
+  for (int k = 1; k <= added; ++k) out.lines[static_cast<std::size_t>(40 + k)] = fresh;
+  for (int k = 0; k < 3; ++k) out.lines[static_cast<std::size_t>(41 + added + k)] = p.lines[static_cast<std::size_t>(41 + k)];
+  return out;
+}
+
+// The sub-option cells of grid row r that leaving an unticked row clears.
+std::vector<Cell> cleared_row(int row) {
+  return {{35, 15 + row, kZero}, {49, 15 + row, kZero}, {62, 15 + row, kZero}};
+}
+
+std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(ApplicationForm, FilledFormIsSavedByteForByte) {
+  const std::string script =
+      type("Ada Quill") + keys("Tab") + type("Lanternton") + keys("Tab") + keys("Space") + type("42") + keys("Tab") +
+      type("12") + keys("Tab") + keys("Space") + keys("Space") + keys("Tab", 2) + "wait 500ms\n" +
+      keys("Tab") +                                             // row 2 unticked: on to row 3
+      keys("Space") + keys("Tab") + keys("Space") + keys("Tab") +  // row 3 and its middle option
+      keys("Tab", 2) + "wait 500ms\n" +                        // rows 4 and 5 unticked
+      keys("Space") + type("12") + keys("Tab") + type("34") + keys("Tab") + type("567") + keys("Tab") +
+      type("Because the lamps are lit") + keys("Tab", 2) + "wait 1s\n" + type("First line") + keys("Tab") +
+      type("Second") + keys("Tab") + type("Third") + keys("Tab") + "wait 500ms\n" + "snap grown\n" + keys("Esc") +
+      "snap menu_open\n" + keys("F8") + type("ada") + "snap named\n" + keys("Enter");
+  const std::string want =
+      with(grown(3), std::vector<Cell>{{21, 3, "Ada Quill"},
+                                       {21, 7, "Lanternton"},
+                                       {22, 11, kMark},
+                                       {37, 11, kZero},
+                                       {22, 12, "42"},
+                                       {37, 12, "12"},
+                                       {22, 16, kMark},
+                                       {35, 16, kMark},
+                                       {22, 18, kMark},
+                                       {49, 18, kMark},
+                                       {22, 21, kMark},
+                                       {35, 21, "12"},
+                                       {49, 21, "34"},
+                                       {62, 21, "567"},
+                                       {21, 25, "Because the lamps are lit"},
+                                       {22, 41, "First line"},
+                                       {22, 42, "Second"},
+                                       {22, 43, "Third"}} +
+                         cleared_row(2) + cleared_row(4) + cleared_row(5));
+  run_cases(4, {{"every kind of field, the grid with and without main boxes, three lines grown", script,
+                 {{"ADA.APP", want}},
+                 {{"menu_open", 13, "F8-Save  F10-Abort  Esc-Resume"},
+                  {"named", 13, "Save ADA_____.APP (Please enter your alias)"}}}});
+}
+
+TEST(ApplicationForm, GridAndFreeText) {
+  const std::string to_11 = keys("Tab", 7) + "wait 1s\n";  // 1..7, then past row 1
+  const std::string to_33 = keys("Tab", 14) + "wait 1500ms\n";
+  const std::string save = keys("Esc") + keys("F8") + type("T") + keys("Enter");
+  std::string to_100;
+  for (int k = 0; k < 67; ++k) to_100 += keys("Tab", 1, 400);
+  std::vector<Cell> full;
+  for (int row = 1; row <= 5; ++row) full = full + cleared_row(row);
+  run_cases(4, {
+      {"Down from an unticked main box skips its row; a ticked one leads into it",
+       to_11 + keys("Down") + keys("Space") + keys("Space") + save,
+       {{"T.APP", with(application_page(), std::vector<Cell>{{22, 18, kMark}, {35, 18, kMark}} + cleared_row(1) +
+                                               cleared_row(2))}}},
+      {"ticking a main box moves into its row",
+       to_11 + keys("Space") + keys("Space") + save,
+       {{"T.APP", with(application_page(), std::vector<Cell>{{22, 17, kMark}, {35, 17, kMark}} + cleared_row(1))}}},
+      {"unticking a main box clears the marks and numbers of its row and skips it",
+       to_33 + keys("Up", 3) + "wait 1s\n" + keys("Space") + type("12") + keys("Tab") + type("34") + keys("Tab") +
+           type("567") + keys("Up", 3) + keys("Space") + type("x") + save,
+       {{"T.APP", with(application_page(),
+                       full + std::vector<Cell>{{21, 25, "x"}, {22, 21, kZero}, {35, 21, kZero + kZero}, {49, 21, kZero + kZero},
+                                                {62, 21, kZero + kZero + kZero}})}}},
+      {"Up from a main box goes to the main box above; from field 7 to field 3",
+       to_11 + keys("Down") + keys("Up", 3) + keys("Space") + save,
+       {{"T.APP", with(application_page(), std::vector<Cell>{{22, 11, kMark}, {37, 11, kZero}} + cleared_row(1) +
+                                               cleared_row(2) + cleared_row(3))}}},
+      {"Space on field 3 ticks it, clears field 4 and moves to field 5",
+       keys("Tab", 3) + keys("Space") + keys("Up", 2) + keys("Space") + type("7") + save,
+       {{"T.APP", with(application_page(), {{22, 11, kMark}, {37, 11, kZero}, {22, 12, "7"}})}}},
+      {"Tab on the last free-text line adds a line; Up from it while empty removes it",
+       to_33 + type("x") + keys("Tab") + keys("Up") + save,
+       {{"T.APP", with(application_page(), full + std::vector<Cell>{{22, 41, "x"}})}}},
+      {"a free-text line that holds a character stays when the reader moves up",
+       to_33 + type("a") + keys("Tab") + type("b") + keys("Up") + keys("Up") + save,
+       {{"T.APP", with(grown(1), full + std::vector<Cell>{{22, 41, "a"}, {22, 42, "b"}})}}},
+      {"with field 100 the last line, Tab adds nothing and stays on field 100",
+       to_33 + to_100 + "wait 2s\n" + keys("Tab") + type("z") + save,
+       {{"T.APP", with(grown(67), full + std::vector<Cell>{{22, 108, "z"}})}}},
+  });
+}
+
 }  // namespace
