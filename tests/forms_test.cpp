@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -479,6 +481,119 @@ TEST(ApplicationForm, GridAndFreeText) {
        to_33 + to_100 + "wait 2s\n" + keys("Tab") + type("z") + save,
        {{"T.APP", with(grown(67), full + std::vector<Cell>{{22, 108, "z"}})}}},
   });
+}
+
+
+// ------------------------------------------------------------ safe saving
+
+// The reader run with the current directory read-only: by a read-only bind
+// mount in a private mount namespace for root, by permissions for a user.
+FormRun run_read_only(const std::string& dir, const std::string& script, const std::map<std::string, std::string>& env,
+                      bool& skipped) {
+  skipped = false;
+  const std::string full = open_item(2) + script + kBackOut;
+  if (::geteuid() != 0) {
+    ::chmod(dir.c_str(), 0555);
+    FormRun r{test::run_headless(fixture().path, full, {}, env, 120, dir), dir};
+    ::chmod(dir.c_str(), 0755);
+    return r;
+  }
+  const test::ProcessResult probe =
+      test::run_process("/usr/bin/unshare", {"-m", "sh", "-c", "mount --bind " + dir + " " + dir}, {});
+  if (probe.exit_code != 0) {
+    skipped = true;
+    return {};
+  }
+  const std::string out_dir = test::make_temp_dir();
+  test::write_file(out_dir + "/script.txt", full);
+  std::map<std::string, std::string> all = env;
+  all["LQG_HOST"] = "headless";
+  all["LQG_SCRIPT"] = out_dir + "/script.txt";
+  all["LQG_OUT"] = out_dir;
+  FormRun r{test::run_process("/usr/bin/unshare",
+                              {"-m", "sh", "-c",
+                               "mount --bind " + dir + " " + dir + " && mount -o remount,ro,bind " + dir + " " + dir +
+                                   " && cd " + dir + " && exec " + fixture().path},
+                              all),
+            dir};
+  r.result.out_dir = out_dir;
+  return r;
+}
+
+// The notice after the save waits for a key.
+const std::string kSaveAs = keys("Esc") + keys("F8") + type("KEPT") + keys("Enter") + "snap after\n" + keys("Space");
+
+TEST(FormSaving, AReadOnlyFolderSendsTheFileToTheDocumentsFolderOrReportsAnError) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const std::string blank = reader_page().saved();
+  {
+    SCOPED_TRACE("a documents folder to fall back on");
+    const std::string dir = test::make_temp_dir();
+    const std::string documents = test::make_temp_dir() + "/Documents";
+    bool skipped = false;
+    const FormRun r = run_read_only(dir, kSaveAs, {{"XDG_DOCUMENTS_DIR", documents}}, skipped);
+    if (skipped) GTEST_SKIP() << "no way to make a folder read-only for root here";
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    EXPECT_EQ(test::read_file(documents + "/KEPT.FRM"), blank);
+    EXPECT_FALSE(r.has("KEPT.FRM"));
+    const auto screen = r.text("after");
+    EXPECT_NE(screen[23].find("Saved in " + documents), std::string::npos) << screen[23];
+  }
+  {
+    SCOPED_TRACE("no documents folder either");
+    const std::string dir = test::make_temp_dir();
+    bool skipped = false;
+    const FormRun r = run_read_only(dir, kSaveAs, {{"XDG_DOCUMENTS_DIR", "/proc/no-such-folder"}}, skipped);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    EXPECT_NE(r.text("after")[23].find("I/O Error !"), std::string::npos) << r.text("after")[23];
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+}
+
+TEST(FormSaving, AKillBetweenWriteAndRenameLeavesTheOldFile) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/KEPT.FRM", "the letter from last month");
+  const test::ProcessResult r =
+      test::run_headless(fixture().path, open_item(2) + keys("Esc") + keys("F8") + type("KEPT") + keys("Enter") +
+                                             keys("Y") + kBackOut,
+                         {}, {{"LQG_FAULT_BEFORE_RENAME", "1"}}, 120, dir);
+  EXPECT_EQ(r.exit_code, 128 + 9) << r.err;  // killed
+  EXPECT_EQ(test::read_file(dir + "/KEPT.FRM"), "the letter from last month");
+}
+
+TEST(FormSaving, WhateverGoesByTheNameCountsAsExisting) {
+  const std::string blank = reader_page().saved();
+  const std::string ask = keys("Esc") + keys("F8") + type("X") + keys("Enter") + "snap ask\n" + keys("Y") +
+                          "snap after\n" + keys("Space");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"a file we may not read (a dangling link)",
+       [](const std::string& d) { ASSERT_EQ(::symlink("/nonexistent/target", (d + "/X.FRM").c_str()), 0); }, true},
+      {"a folder: the overwrite question, then an error and the folder stays",
+       [](const std::string& d) { std::filesystem::create_directory(d + "/X.FRM"); }, false},
+  };
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = test::make_temp_dir();
+    c.make(dir);
+    const FormRun r = run_form(2, ask, dir);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    EXPECT_NE(r.text("ask")[23].find("Overwrite X.FRM? [Y/N/Abort]"), std::string::npos) << r.text("ask")[23];
+    if (c.saved) {
+      EXPECT_FALSE(std::filesystem::is_symlink(dir + "/X.FRM"));
+      EXPECT_EQ(r.file("X.FRM"), blank);
+    } else {
+      EXPECT_NE(r.text("after")[23].find("I/O Error !"), std::string::npos) << r.text("after")[23];
+      EXPECT_TRUE(std::filesystem::is_directory(dir + "/X.FRM"));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    }
+  }
 }
 
 }  // namespace
