@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "codepage/cp437.h"
+#include "diagnostics.h"
+#include "forms.h"
 #include "support/headless.h"
 #include "support/issue_fixture.h"
 
@@ -594,6 +596,157 @@ TEST(FormSaving, WhateverGoesByTheNameCountsAsExisting) {
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     }
   }
+}
+
+
+// ---------------------------------------------------------------- builder
+
+// Source line `n` (1-based) of `text` replaced by `line`.
+std::string with_line(const std::string& text, int n, const std::string& line) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  lines[static_cast<std::size_t>(n - 1)] = line;
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST(FormBuilder, BallotMistakesNameTheirLine) {
+  std::string eleven = kBallot;
+  for (int g = 4; g <= 11; ++g) eleven += "\n? Group " + std::to_string(g) + "\n- yes\n- no\n";
+  std::string hundred_one = "title: t\n";
+  for (int g = 1; g <= 10; ++g) {
+    hundred_one += "? Group " + std::to_string(g) + "\n";
+    for (int k = 0; k < (g == 10 ? 11 : 10); ++k) hundred_one += "- a choice\n";
+  }
+  std::string long_page = "title: t\n";
+  for (int k = 1; k <= 90; ++k) long_page += "Paragraph " + std::to_string(k) + ".\n\n";
+  long_page += "? Q\n- a\n- b\n";
+  struct Case {
+    const char* name;
+    std::string source;
+    int line;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"no title", kBallot.substr(kBallot.find('\n') + 1), 1, "the ballot needs a title"},
+      {"eleven groups", eleven, 46, "group 11: a ballot has at most 10 groups"},
+      {"one choice", with_line(kBallot, 11, ""), 9, "group 2 offers 1 choice; a group needs at least two"},
+      {"a choice too long", with_line(kBallot, 5, "- " + std::string(72, 'x')), 5, "a choice has 72 characters; at most 71 fit"},
+      {"a choice before the first group", with_line(kBallot, 3, "- early"), 3, "a choice before the first group's question"},
+      {"text between groups", with_line(kBallot, 12, "stray words"), 12, "text between groups"},
+      {"101 choices", hundred_one, 112, "choice 101: a ballot has at most 100 choices"},
+      {"a page over 175 lines", long_page, 174, "the ballot page has at most 175 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    builder::Diagnostics d;
+    EXPECT_FALSE(builder::compile_ballot(c.source, "b.ballot", d).has_value());
+    ASSERT_FALSE(d.all().empty());
+    EXPECT_EQ(d.all()[0].file, "b.ballot");
+    EXPECT_EQ(d.all()[0].line, c.line) << d.to_string();
+    EXPECT_NE(d.all()[0].message.find(c.reason), std::string::npos) << d.to_string();
+  }
+}
+
+TEST(FormBuilder, FormPagesAreCheckedAgainstTheFieldTables) {
+  struct Case {
+    const char* name;
+    std::string file;  // reader.scr or apply.scr
+    std::string page;
+    std::string message;  // "FILE:LINE: reason", a part of it
+  };
+  const auto reader = [](const std::function<void(Page&)>& change) {
+    Page p = reader_page();
+    change(p);
+    return p.scr();
+  };
+  const auto apply = [](const std::function<void(Page&)>& change) {
+    Page p = application_page();
+    change(p);
+    return p.scr();
+  };
+  Page short_reader = reader_page();
+  short_reader.lines.resize(50);
+  Page long_apply = application_page();
+  long_apply.lines.resize(46);
+  long_apply.lines[45] = "  more text";
+  const std::vector<Case> cases = {
+      {"a box without its brackets", "reader.scr", reader([](Page& p) { p.put(9, 36, " "); }),
+       "reader.scr:36: field 3 (a check box in column 10 of line 36) needs '[' in column 9 and ']' in column 11"},
+      {"a box that holds a letter", "reader.scr", reader([](Page& p) { p.put(10, 38, "x"); }),
+       "reader.scr:38: field 4 (a check box in column 10 of line 38) holds 'x'"},
+      {"text inside a text field", "reader.scr", reader([](Page& p) { p.put(40, 46, "oops"); }),
+       "reader.scr:46: field 8 (a text field of 44 cells from column 30 of line 46) holds 'o' in column 40"},
+      {"a reader form without its end line", "reader.scr", short_reader.scr(),
+       "issue.toml:14: 'reader.scr': a reader form page has 53..175 lines"},
+      {"the free-text area without its rule", "apply.scr", apply([](Page& p) { p.put(18, 41, " "); }),
+       "apply.scr:41: the free-text area's line 41 needs '│' in column 18"},
+      {"a grid box out of place", "apply.scr", apply([](Page& p) { p.put(47, 18, "   [ ]"); }),
+       "apply.scr:18: field 17 (a check box in column 49 of line 18) needs '['"},
+      {"a number field taken by a label", "apply.scr", apply([](Page& p) { p.put(33, 12, "Hours:"); }),
+       "apply.scr:12: field 6 (a number field of 3 digits from column 37 of line 12) holds 's' in column 37"},
+      {"text below the free-text area", "apply.scr", long_apply.scr(),
+       "apply.scr:46: line 46 holds text; the free-text area grows over the lines below line 44"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> files = {
+        {"issue.toml", kManifest},         {"root.scr", test::menu_page(4, 0)},
+        {"short.txt", test::numbered_article(10)}, {"test.ballot", kBallot},
+        {"reader.scr", reader_page().scr()}, {"apply.scr", application_page().scr()}};
+    files[c.file] = c.page;
+    const test::BuiltIssue built = test::build_issue(files);
+    EXPECT_TRUE(built.path.empty());
+    EXPECT_NE(built.output.find(c.message), std::string::npos) << built.output;
+  }
+}
+
+TEST(FormBuilder, UnderscoresMarkFieldsAndBecomeBlanks) {
+  Page marked = reader_page();
+  marked.put(27, 42, "______").put(30, 44, std::string(44, '_'));
+  const test::BuiltIssue built = test::build_issue({{"issue.toml", kManifest},
+                                                    {"root.scr", test::menu_page(4, 0)},
+                                                    {"short.txt", test::numbered_article(10)},
+                                                    {"test.ballot", kBallot},
+                                                    {"reader.scr", marked.scr()},
+                                                    {"apply.scr", application_page().scr()}});
+  ASSERT_FALSE(built.path.empty()) << built.output;
+  const test::ProcessResult r =
+      test::run_process(test::binary("lqg-build"), {"extract", built.path, "2", "--text", "-o", "-"}, {});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find('_'), std::string::npos) << r.out;
+}
+
+TEST(FormBuilder, ExtractAndInspectAllThree) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const auto extract = [](const std::string& item) {
+    return test::run_process(test::binary("lqg-build"), {"extract", fixture().path, item, "--text", "-o", "-"}, {});
+  };
+  const test::ProcessResult ballot = extract("3");
+  ASSERT_EQ(ballot.exit_code, 0) << ballot.err;
+  EXPECT_EQ(ballot.out, kBallot);
+  const test::ProcessResult reader = extract("2");
+  ASSERT_EQ(reader.exit_code, 0) << reader.err;
+  EXPECT_NE(reader.out.find("[ ] I read every issue"), std::string::npos) << reader.out;
+  const test::ProcessResult application = extract("4");
+  ASSERT_EQ(application.exit_code, 0) << application.err;
+  EXPECT_NE(application.out.find("│"), std::string::npos) << application.out;
+
+  const test::ProcessResult r = test::run_process(test::binary("lqg-build"), {"inspect", fixture().path}, {});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("ballot: 22 lines, boxes in column 6, 3 groups, 8 boxes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("group 2: boxes on lines 14 15"), std::string::npos) << r.out;
+  std::size_t fields = 0;
+  for (std::size_t at = r.out.find("fields: every field"); at != std::string::npos; at = r.out.find("fields: every field", at + 1)) {
+    ++fields;
+  }
+  EXPECT_EQ(fields, 2u) << r.out;
 }
 
 }  // namespace

@@ -185,8 +185,9 @@ class BallotParser {
       const std::string name = "group " + std::to_string(g + 1);
       if (group.text.empty()) d_.error(file_, group.line, name + " has no question");
       if (group.choices.size() < 2) {
-        d_.error(file_, group.line, name + " has " + std::to_string(group.choices.size()) +
-                                        " choices; a group needs at least two");
+        d_.error(file_, group.line, name + " offers " + std::to_string(group.choices.size()) +
+                                        (group.choices.size() == 1 ? " choice" : " choices") +
+                                        "; a group needs at least two");
       }
     }
     if (d_.all().size() != before_) return false;
@@ -307,11 +308,8 @@ bool ballot_source(std::span<const std::uint8_t> data, std::string& out, std::st
     if (!paragraph.empty()) out += utf8(paragraph) + "\n";
     paragraph.clear();
   };
-  bool intro = false;
   for (int line = 4; line <= question_start(1) - 2; ++line) {
     const std::string text = trim(page_text(page, line, 1));
-    if (!intro) out += "\n";
-    intro = true;
     if (text.empty()) {
       flush();
       out += "\n";
