@@ -1,36 +1,24 @@
 #include "format/form_format.h"
 
+#include "format/issue_format.h"
+
 namespace issue {
-namespace {
-
-std::int16_t word(std::span<const std::uint8_t, kVotingHeaderBytes> b, std::size_t i) {
-  return static_cast<std::int16_t>(b[i * 2] | (b[i * 2 + 1] << 8));
-}
-
-void put(std::span<std::uint8_t, kVotingHeaderBytes> b, std::size_t i, std::int16_t v) {
-  const auto u = static_cast<std::uint16_t>(v);
-  b[i * 2] = static_cast<std::uint8_t>(u & 0xFF);
-  b[i * 2 + 1] = static_cast<std::uint8_t>(u >> 8);
-}
-
-}  // namespace
-
 VotingHeader decode_voting_header(std::span<const std::uint8_t, kVotingHeaderBytes> bytes) {
   VotingHeader h;
-  h.lines = word(bytes, 0);
-  h.column = word(bytes, 1);
-  h.groups = word(bytes, 2);
-  for (std::size_t b = 1; b <= kVotingMaxBoxes; ++b) h.box_line[b] = word(bytes, 2 + b);
-  for (std::size_t g = 0; g <= kVotingMaxGroups; ++g) h.last_box[g] = word(bytes, 103 + g);
+  h.lines = word_at(bytes, 0);
+  h.column = word_at(bytes, 1);
+  h.groups = word_at(bytes, 2);
+  for (std::size_t b = 1; b <= kVotingMaxBoxes; ++b) h.box_line[b] = word_at(bytes, 2 + b);
+  for (std::size_t g = 0; g <= kVotingMaxGroups; ++g) h.last_box[g] = word_at(bytes, 103 + g);
   return h;
 }
 
 void encode_voting_header(const VotingHeader& h, std::span<std::uint8_t, kVotingHeaderBytes> bytes) {
-  put(bytes, 0, h.lines);
-  put(bytes, 1, h.column);
-  put(bytes, 2, h.groups);
-  for (std::size_t b = 1; b <= kVotingMaxBoxes; ++b) put(bytes, 2 + b, h.box_line[b]);
-  for (std::size_t g = 0; g <= kVotingMaxGroups; ++g) put(bytes, 103 + g, h.last_box[g]);
+  put_word(bytes, 0, h.lines);
+  put_word(bytes, 1, h.column);
+  put_word(bytes, 2, h.groups);
+  for (std::size_t b = 1; b <= kVotingMaxBoxes; ++b) put_word(bytes, 2 + b, h.box_line[b]);
+  for (std::size_t g = 0; g <= kVotingMaxGroups; ++g) put_word(bytes, 103 + g, h.last_box[g]);
 }
 
 std::string voting_header_problem(const VotingHeader& h, std::int64_t size) {

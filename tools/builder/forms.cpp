@@ -12,6 +12,7 @@
 #include "codepage/cp437.h"
 #include "format/form_format.h"
 #include "format/issue_format.h"
+#include "source_head.h"
 #include "text_page.h"
 #include "words.h"
 
@@ -36,45 +37,18 @@ struct Group {
 
 class BallotParser {
  public:
-  BallotParser(const std::string& file, Diagnostics& d) : file_(file), d_(d) {}
+  BallotParser(const std::string& file, Diagnostics& d) : file_(file), d_(d), head_(file, d, "ballot") {}
 
   bool parse(std::string_view source) {
     before_ = d_.all().size();
-    std::size_t at = 0;
-    int number = 0;
-    while (at < source.size()) {
-      const auto end = std::min(source.find('\n', at), source.size());
-      std::string_view raw = source.substr(at, end - at);
-      at = end + 1;
-      ++number;
-      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-      std::string line;
-      std::size_t bad = 0;
-      if (!cp437::from_utf8(raw, line, &bad)) {
-        d_.error(file_, number, "a character that code page 437 does not have (byte " + std::to_string(bad + 1) + ")");
-        continue;
-      }
-      take(line, number);
-    }
-    last_line_ = number;
+    last_line_ = head_.read(source, [this](const std::string& line, int number) { take(line, number); });
     return finish();
   }
 
   // The page; `page_source` gets the source line of every page line.
   std::vector<std::uint8_t> lay_out(std::vector<int>* page_source = nullptr) const {
     TextPage page;
-    page.add_line(kText, 0);
-    const int title = page.add_line(kText, title_line_);
-    const int indent = std::max(0, (80 - static_cast<int>(title_.size())) / 2);
-    page.put(title, indent, cells(title_, kTitle));
-    page.add_line(kText, 0);
-    for (const auto& [text, source] : intro_) {
-      if (text.empty()) {
-        page.add_line(kText, source);
-        continue;
-      }
-      for (const std::string& l : wrap(text, 78)) page.put(page.add_line(kText, source), 1, cells(l, kText));
-    }
+    head_.lay_out(page, kText, kTitle);
     issue::VotingHeader h;
     h.column = kBallotBoxColumn;
     h.groups = static_cast<std::int16_t>(groups_.size());
@@ -114,18 +88,7 @@ class BallotParser {
     const char marker = line.empty() ? '\0' : line[0];
     const bool marked = marker == '?' || marker == '-';
     const std::string rest = marked ? line.substr(1) : line;
-    if (line.rfind("title:", 0) == 0) {
-      if (title_line_ != 0) {
-        d_.error(file_, number, "a second title; the ballot has one (line " + std::to_string(title_line_) + ")");
-        return;
-      }
-      if (!groups_.empty() || !intro_.empty()) d_.error(file_, number, "the title comes first, before the introduction");
-      title_ = trim(line.substr(6));
-      title_line_ = number;
-      if (title_.empty()) d_.error(file_, number, "the title is empty");
-      if (title_.size() > 78) d_.error(file_, number, "the title has " + std::to_string(title_.size()) + " characters; at most 78 fit");
-      return;
-    }
+    if (head_.title(line, number, !groups_.empty())) return;
     if (marker == '?') {
       groups_.push_back({number, {}, {}});
       join_words(groups_.back().text, rest);
@@ -137,7 +100,7 @@ class BallotParser {
     }
     if (t.empty()) {
       continuing_ = false;
-      if (groups_.empty() && !intro_.empty()) intro_.push_back({"", number});
+      if (groups_.empty()) head_.blank(number);
       return;
     }
     if (!marked) {
@@ -149,13 +112,7 @@ class BallotParser {
         }
         return;
       }
-      if (!intro_.empty() && !intro_.back().first.empty() && continuing_) {
-        join_words(intro_.back().first, line);
-      } else {
-        intro_.push_back({"", number});
-        join_words(intro_.back().first, line);
-      }
-      continuing_ = true;
+      head_.text(line, number);
       return;
     }
     continuing_ = false;
@@ -177,8 +134,7 @@ class BallotParser {
   }
 
   bool finish() {
-    if (title_line_ == 0) d_.error(file_, 1, "the ballot needs a title ('title: ...')");
-    while (!intro_.empty() && intro_.back().first.empty()) intro_.pop_back();
+    head_.finish();
     if (groups_.empty()) d_.error(file_, last_line_, "the ballot has no groups; start one with '? question'");
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       const Group& group = groups_[g];
@@ -205,13 +161,11 @@ class BallotParser {
 
   const std::string& file_;
   Diagnostics& d_;
-  std::string title_;
-  int title_line_ = 0;
+  SourceHead head_;
   int last_line_ = 0;
   int choices_ = 0;
   std::size_t before_ = 0;
   bool continuing_ = false;
-  std::vector<std::pair<std::string, int>> intro_;  // paragraphs ("" = an empty line) and their lines
   std::vector<Group> groups_;
 };
 
