@@ -334,6 +334,11 @@ TEST(ReaderForm, EditingAndTheSaveDialog) {
        to_menu + save + type("OLD") + keys("Enter") + keys("A") + "snap gone\n", {{"OLD.FRM", "old"}},
        {{"menu", 0, "Test issue"}}, {{"OLD.FRM", "old"}}},
       {"F10 ends the form without saving", to_menu + keys("F10"), {}, {{"menu", 0, "Test issue"}}},
+      {"a full field takes nothing more; Home, Del, End, Left and Backspace edit in place",
+       keys("Tab") + "wait 1500ms\n" + keys("Tab", 4) + type("ABCDEFG") + keys("Home") + keys("Del") + type("XZ") +
+           keys("Tab") + type("ab") + keys("Home") + keys("End") + type("c") + keys("Tab") + type("hello") +
+           keys("Left", 2) + keys("Backspace") + to_menu + save + type("B") + keys("Enter"),
+       {{"B.FRM", with(reader_page(), {{27, 42, "XBCDEF"}, {30, 44, "abc"}, {30, 46, "helo"}})}}},
   });
 }
 
@@ -343,6 +348,36 @@ TEST(ReaderForm, EditingAndTheSaveDialog) {
 // Ticks: B on group 1, A on group 2, B on group 3; Down past the last box.
 const std::string kBallotTicked = keys("Down", 2) + keys("Space") + keys("Space") + keys("Down") + keys("Space") +
                                   "wait 500ms\n";
+
+// Voting data stored as it is: its first line holds text, which the ballot
+// saves with a 0 byte in its first position (the cell the cursor rests on).
+TEST(Ballot, AFirstLineWithTextIsSavedWithAZeroByteFirst) {
+  builder::Diagnostics d;
+  auto data = builder::compile_ballot(kBallot, "t.ballot", d);
+  ASSERT_TRUE(data.has_value()) << d.to_string();
+  const std::string first = "Ballot";
+  for (std::size_t k = 0; k < first.size(); ++k) (*data)[228 + k * 2] = static_cast<std::uint8_t>(first[k]);
+  const std::string manifest = R"(
+[issue]
+name = "Raw ballot"
+
+[menus.root]
+page = "root.scr"
+first_row = 14
+left_column = 9
+left_width = 30
+left = [ { title = "Ballot", type = "voting", data = "raw.vot" } ]
+)";
+  const test::BuiltIssue built = test::build_issue(
+      {{"issue.toml", manifest}, {"root.scr", test::menu_page(1, 0)}, {"raw.vot", std::string(data->begin(), data->end())}});
+  ASSERT_FALSE(built.path.empty()) << built.output;
+  const std::string dir = test::make_temp_dir();
+  // The issue opens its only item by itself.
+  const test::ProcessResult r = test::run_headless(
+      built.path, "wait 3s\n" + keys("Esc") + keys("F8") + keys("Enter") + kBackOut, {}, {}, 120, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(test::read_file(dir + "/VOTING.LQG"), with(ballot_page(), {{1, 1, kZero + "allot"}}));
+}
 
 TEST(Ballot, EditingAndTheSaveDialog) {
   const std::string ticked = with(ballot_page(), {{6, 8, kZero}, {6, 9, kMark}, {6, 10, kZero}, {6, 14, kMark},
