@@ -13,7 +13,6 @@
 namespace pages {
 
 using issue::application_field;
-using issue::FieldKind;
 
 bool application_fits(std::int32_t lines) { return lines >= 1 && lines <= issue::kApplicationMaxLines; }
 
@@ -67,15 +66,6 @@ void clear_row(int f) {
   }
 }
 
-int run_field(const issue::FormField& f) {
-  switch (f.kind) {
-    case FieldKind::kCheck: return edit_check_field();
-    case FieldKind::kText: return edit_text_field(f.length, false);
-    case FieldKind::kNumber: return edit_text_field(f.length, true);
-    default: return pause_field();
-  }
-}
-
 }  // namespace
 
 void run_application_form(const std::uint8_t* buffer, std::int32_t lines) {
@@ -88,7 +78,7 @@ void run_application_form(const std::uint8_t* buffer, std::int32_t lines) {
     const issue::FormField field = application_field(form.field);
     if (parked(form)) place_cursor(form, field.column, field.line);
     keep_cursor_in_view(form);
-    form.step = run_field(field);
+    form.step = edit_field(field);
     int& f = form.field;
     if ((f == 3 || f == 4) && form.step == +1 && ticked(f)) {
       const issue::FormField other = application_field(7 - f);

@@ -228,6 +228,17 @@ int pause_field() {
   }
 }
 
+int edit_field(const issue::FormField& field) {
+  switch (field.kind) {
+    case issue::FieldKind::kCheck: return edit_check_field();
+    case issue::FieldKind::kText: return edit_text_field(field.length, false);
+    case issue::FieldKind::kNumber: return edit_text_field(field.length, true);
+    case issue::FieldKind::kPause:
+    case issue::FieldKind::kEnd: break;
+  }
+  return pause_field();
+}
+
 MenuChoice form_menu(const MenuLayout& layout) {
   save_band(layout.top);
   if (layout.framed) {

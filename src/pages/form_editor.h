@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/form_format.h"
 #include "pages/forms.h"
 
 namespace pages {
@@ -22,6 +23,8 @@ void start_form_page(const std::uint8_t* page, int lines);
 int edit_check_field();
 int edit_text_field(int length, bool digits_only);
 int pause_field();
+// The editor of the field's kind (a pause field for the end of a form).
+int edit_field(const issue::FormField& field);
 
 // Where the form menu goes: a framed box 34 wide at column 24 (the ballot)
 // or a band across the screen with the text at `text_column`.

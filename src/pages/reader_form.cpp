@@ -9,25 +9,9 @@
 
 namespace pages {
 
-using issue::FieldKind;
 using issue::kReaderFormTable;
 
 bool reader_form_fits(std::int32_t lines) { return lines >= 1 && lines <= issue::kFormMaxLines; }
-
-namespace {
-
-int run_field(const issue::FormField& f) {
-  switch (f.kind) {
-    case FieldKind::kPause: return pause_field();
-    case FieldKind::kCheck: return edit_check_field();
-    case FieldKind::kText: return edit_text_field(f.length, false);
-    case FieldKind::kNumber: return edit_text_field(f.length, true);
-    case FieldKind::kEnd: break;
-  }
-  return 0;
-}
-
-}  // namespace
 
 void run_reader_form(const std::uint8_t* buffer, std::int32_t lines) {
   if (buffer == nullptr || !reader_form_fits(lines)) return;
@@ -38,7 +22,7 @@ void run_reader_form(const std::uint8_t* buffer, std::int32_t lines) {
     const issue::FormField& field = kReaderFormTable[static_cast<std::size_t>(form.field)];
     if (parked(form)) place_cursor(form, field.column, field.line);
     keep_cursor_in_view(form);
-    form.step = run_field(field);
+    form.step = edit_field(field);
     if ((form.field == 2 || form.field == 3) && form.step == +1 && text::text_cell(field.column, field.line)[0] == kTick) {
       const issue::FormField& other = kReaderFormTable[static_cast<std::size_t>(5 - form.field)];
       text::text_cell(other.column, other.line)[0] = 0;
