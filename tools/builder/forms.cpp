@@ -293,9 +293,14 @@ std::string describe_ballot(std::span<const std::uint8_t> data) {
                     std::to_string(h.groups) + " groups, " +
                     std::to_string(h.last_box[static_cast<std::size_t>(h.groups)]) + " boxes\n";
   for (int g = 1; g <= h.groups; ++g) {
-    out += "group " + std::to_string(g) + ": boxes on lines";
+    // Appended piece by piece: GCC 12 warns, wrongly (-Wrestrict, at -O3),
+    // about "literal" + std::string.
+    out += "group ";
+    out += std::to_string(g);
+    out += ": boxes on lines";
     for (int b = h.last_box[static_cast<std::size_t>(g - 1)] + 1; b <= h.last_box[static_cast<std::size_t>(g)]; ++b) {
-      out += " " + std::to_string(h.box_line[static_cast<std::size_t>(b)]);
+      out += ' ';
+      out += std::to_string(h.box_line[static_cast<std::size_t>(b)]);
     }
     out += "\n";
   }
