@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -120,8 +121,14 @@ int copy_patched(int source, int target, std::int64_t position, const unsigned c
 
 }  // namespace
 
-int replace_range(const std::string& path, std::int64_t position, const void* bytes, std::size_t count) {
-  if (position < 0) return -EINVAL;
+namespace {
+
+// Writes a new file beside `path` through `fill` (given the original's
+// descriptor, or -1 when there is none, and the new file's), flushes it and
+// renames it over `path`, keeping the original's mode (0644 for a new
+// file). On any failure the new file is removed and `path` is untouched.
+template <typename Fill>
+int write_beside_and_rename(const std::string& path, Fill fill, bool read_original) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -131,8 +138,10 @@ int replace_range(const std::string& path, std::int64_t position, const void* by
   int source = -1;
   if (::stat(path.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
-    source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) return -errno;
+    if (read_original) {
+      source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (source < 0) return -errno;
+    }
   } else if (errno != ENOENT) {
     return -errno;
   }
@@ -147,7 +156,7 @@ int replace_range(const std::string& path, std::int64_t position, const void* by
     if (source >= 0) ::close(source);
     return -e;
   }
-  int result = copy_patched(source, target, position, static_cast<const unsigned char*>(bytes), count);
+  int result = fill(source, target);
   if (source >= 0) ::close(source);
   if (result == 0 && ::fchmod(target, mode) != 0) result = -errno;
   if (result == 0 && ::fsync(target) != 0) result = -errno;
@@ -165,6 +174,72 @@ int replace_range(const std::string& path, std::int64_t position, const void* by
     ::close(d);
   }
   return 0;
+}
+
+}  // namespace
+
+int replace_range(const std::string& path, std::int64_t position, const void* bytes, std::size_t count) {
+  if (position < 0) return -EINVAL;
+  return write_beside_and_rename(
+      path,
+      [&](int source, int target) {
+        return copy_patched(source, target, position, static_cast<const unsigned char*>(bytes), count);
+      },
+      true);
+}
+
+int replace_contents(const std::string& path, const void* bytes, std::size_t count) {
+  return write_beside_and_rename(
+      path,
+      [&](int, int target) {
+        const long written = write(target, bytes, count);
+        if (written < 0) return static_cast<int>(written);
+        return static_cast<std::size_t>(written) == count ? 0 : -ENOSPC;
+      },
+      false);
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool directory_writable(const std::string& path) { return ::access(path.c_str(), W_OK | X_OK) == 0; }
+
+std::string documents_directory() {
+  std::string dir;
+  if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d != nullptr && *d != '\0') dir = d;
+  const char* home_env = std::getenv("HOME");
+  const std::string home = home_env != nullptr ? home_env : "";
+  if (dir.empty()) {
+    // The user-dirs file: XDG_DOCUMENTS_DIR="$HOME/Documents"
+    std::string config;
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c != nullptr && *c != '\0') {
+      config = c;
+    } else if (!home.empty()) {
+      config = home + "/.config";
+    }
+    if (!config.empty()) {
+      if (std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+          std::string l(line);
+          const std::string key = "XDG_DOCUMENTS_DIR=\"";
+          if (l.rfind(key, 0) != 0) continue;
+          const std::size_t end = l.find('"', key.size());
+          if (end == std::string::npos) continue;
+          std::string value = l.substr(key.size(), end - key.size());
+          if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+          if (!value.empty() && value[0] == '/') dir = value;
+        }
+        std::fclose(f);
+      }
+    }
+  }
+  if (dir.empty() && !home.empty()) dir = home + "/Documents";
+  if (dir.empty()) return {};
+  if (make_directory(dir) != 0) return {};
+  return dir;
 }
 
 std::string executable_path(const char* argv0) {

@@ -36,6 +36,19 @@ int make_directory(const std::string& path);
 // before the rename, as a power cut at the worst moment would.
 int replace_range(const std::string& path, std::int64_t position, const void* bytes, std::size_t count);
 
+// Writes a new file holding exactly `count` bytes beside `path`, flushes it
+// and renames it over `path` (keeping an existing file's mode), with the
+// same promise and the same LQG_FAULT_BEFORE_RENAME hook as replace_range.
+int replace_contents(const std::string& path, const void* bytes, std::size_t count);
+// Whether any directory entry goes by `path` (lstat succeeds).
+bool exists(const std::string& path);
+// Whether files can be created in the directory `path`.
+bool directory_writable(const std::string& path);
+// The user's documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR
+// line of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default), else
+// ~/Documents; made if missing. Empty when no such folder can be had.
+std::string documents_directory();
+
 // The absolute path of the running executable, falling back to argv[0].
 std::string executable_path(const char* argv0);
 std::vector<std::pair<std::string, std::string>> environment();

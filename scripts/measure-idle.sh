@@ -176,6 +176,32 @@ press Enter
 wait 2s
 press Down
 " "How well did you read the Gazette?"
+# The three forms (items 6, 7 and 8 of the contents): the ballot on its
+# first box, the reader form in its alias field, the application form in
+# its first text field.
+measure_window "reader, ballot on a box" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
+press 6
+press Enter
+wait 2s
+press Down
+" "The Ballot Box"
+measure_window "reader, reader form in a text field" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
+press 7
+press Enter
+wait 2s
+press Tab
+wait 1s
+press Tab
+press Tab
+press Tab
+press Tab
+" "Your initials"
+measure_window "reader, application form in a text field" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
+press 8
+press Enter
+wait 2s
+type Ada
+" "J O I N"
 # The options dialog (F1 in the contents), waiting for a key.
 measure_window "reader, options menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press F1

@@ -600,4 +600,38 @@ left = [
       << test::read_file(r.out_dir + "/menu.txt");
 }
 
+// The reader form ends with the issue's after-form picture, which waits for
+// a key; the menu comes back after it.
+TEST(PictureReader, TheReaderFormEndsWithTheAfterFormPicture) {
+  const Bytes thanks = encode(320, 200, 16, [](int i) { return static_cast<GifPixelType>((i / 320) % 16); });
+  const std::string manifest = R"(
+[issue]
+name = "After-form picture test issue"
+after_form_picture = "thanks.gif"
+
+[menus.root]
+page = "root.scr"
+first_row = 14
+left_column = 9
+left_width = 30
+left = [
+  { title = "Letters", type = "reader_form", data = "letters.bin" },
+]
+)";
+  const test::BuiltIssue issue = test::build_issue({{"issue.toml", manifest},
+                                                    {"root.scr", test::menu_page(1, 0)},
+                                                    {"letters.bin", std::string(53 * 160, '\0')},
+                                                    {"thanks.gif", std::string(thanks.begin(), thanks.end())}});
+  ASSERT_FALSE(issue.path.empty()) << issue.output;
+  // The issue opens its item 1, the form, by itself; Esc and F10 leave it.
+  const std::string script = "wait 3s\npress Esc\nwait 500ms\npress F10\nwait 4s\nsnap thanks\nwait 2s\nsnap still\n"
+                             "press Space\nwait 3s\nsnap menu\npress Esc\nwait 2s\npress Esc\n";
+  const test::ProcessResult r = test::run_headless(issue.path, script);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(frame_shows(r.out_dir + "/thanks.png", thanks, 320, 200));
+  EXPECT_TRUE(frame_shows(r.out_dir + "/still.png", thanks, 320, 200)) << "the picture did not wait";
+  EXPECT_NE(test::read_file(r.out_dir + "/menu.txt").find("1 LEFT ITEM"), std::string::npos)
+      << test::read_file(r.out_dir + "/menu.txt");
+}
+
 }  // namespace

@@ -119,4 +119,15 @@ inline constexpr int kLineBytes = 160;
 inline constexpr int kScreenBytes = 4000;
 inline constexpr std::int32_t kMaxDirectLoad = 64000;
 
+// Word `index` (16-bit, little-endian, signed) of a record of words, as
+// the quiz and voting headers are.
+inline std::int16_t word_at(std::span<const std::uint8_t> bytes, std::size_t index) {
+  return static_cast<std::int16_t>(bytes[index * 2] | (bytes[index * 2 + 1] << 8));
+}
+inline void put_word(std::span<std::uint8_t> bytes, std::size_t index, std::int16_t value) {
+  const auto u = static_cast<std::uint16_t>(value);
+  bytes[index * 2] = static_cast<std::uint8_t>(u & 0xFF);
+  bytes[index * 2 + 1] = static_cast<std::uint8_t>(u >> 8);
+}
+
 }  // namespace issue

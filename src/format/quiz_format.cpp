@@ -1,39 +1,27 @@
 #include "format/quiz_format.h"
 
+#include "format/issue_format.h"
+
 namespace issue {
-namespace {
-
-std::int16_t word(std::span<const std::uint8_t, kQuizHeaderBytes> b, std::size_t i) {
-  return static_cast<std::int16_t>(b[i * 2] | (b[i * 2 + 1] << 8));
-}
-
-void put(std::span<std::uint8_t, kQuizHeaderBytes> b, std::size_t i, std::int16_t v) {
-  const auto u = static_cast<std::uint16_t>(v);
-  b[i * 2] = static_cast<std::uint8_t>(u & 0xFF);
-  b[i * 2 + 1] = static_cast<std::uint8_t>(u >> 8);
-}
-
-}  // namespace
-
 QuizHeader decode_quiz_header(std::span<const std::uint8_t, kQuizHeaderBytes> bytes) {
   QuizHeader h;
-  h.lines = word(bytes, 0);
-  h.column = word(bytes, 1);
-  for (std::size_t s = 1; s <= kQuizBoxes; ++s) h.box_line[s] = word(bytes, 1 + s);
+  h.lines = word_at(bytes, 0);
+  h.column = word_at(bytes, 1);
+  for (std::size_t s = 1; s <= kQuizBoxes; ++s) h.box_line[s] = word_at(bytes, 1 + s);
   for (std::size_t q = 1; q <= kQuizQuestions; ++q) {
-    h.height[q] = word(bytes, 41 + q);
-    h.correct[q] = word(bytes, 51 + q);
+    h.height[q] = word_at(bytes, 41 + q);
+    h.correct[q] = word_at(bytes, 51 + q);
   }
   return h;
 }
 
 void encode_quiz_header(const QuizHeader& h, std::span<std::uint8_t, kQuizHeaderBytes> bytes) {
-  put(bytes, 0, h.lines);
-  put(bytes, 1, h.column);
-  for (std::size_t s = 1; s <= kQuizBoxes; ++s) put(bytes, 1 + s, h.box_line[s]);
+  put_word(bytes, 0, h.lines);
+  put_word(bytes, 1, h.column);
+  for (std::size_t s = 1; s <= kQuizBoxes; ++s) put_word(bytes, 1 + s, h.box_line[s]);
   for (std::size_t q = 1; q <= kQuizQuestions; ++q) {
-    put(bytes, 41 + q, h.height[q]);
-    put(bytes, 51 + q, h.correct[q]);
+    put_word(bytes, 41 + q, h.height[q]);
+    put_word(bytes, 51 + q, h.correct[q]);
   }
 }
 

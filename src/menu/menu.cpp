@@ -13,6 +13,7 @@
 #include "issue/program_end.h"
 #include "menu/embedded_program.h"
 #include "options/options_menu.h"
+#include "pages/forms.h"
 #include "pages/quiz.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -59,6 +60,14 @@ void remove_highlight(const MenuRecord& r, int s) {
   } else {
     std::memset(video::text_memory() + at, 0, kLineBytes);  // a row the page does not cover
   }
+}
+
+// The end of a form: the screen fades out from full brightness and the
+// text screen comes back.
+void after_form() {
+  text::fade_level = 64;
+  text::fade_out_and_wait();
+  text::restore_text_screen();
 }
 
 void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
@@ -116,6 +125,33 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
     case kProgram:
       load_item_data(record, i);
       run_embedded_program(record.size[i]);
+      break;
+    case kVoting:
+      load_item_data(record, i);
+      if (!pages::voting_fits(work_buffer, record.size[i])) break;
+      text::show_cursor();
+      pages::run_voting_form(work_buffer, record.size[i]);
+      after_form();
+      break;
+    case kApplication:
+      load_item_data(record, i);
+      if (!pages::application_fits(record.size[i] / kLineBytes)) break;
+      text::show_cursor();
+      pages::run_application_form(work_buffer, record.size[i] / kLineBytes);
+      after_form();
+      break;
+    case kReaderForm:
+      load_item_data(record, i);
+      if (!pages::reader_form_fits(record.size[i] / kLineBytes)) break;
+      text::show_cursor();
+      pages::run_reader_form(work_buffer, record.size[i] / kLineBytes);
+      text::fade_level = 64;
+      text::fade_out_and_wait();
+      if (directory.well_known[kAfterFormPicture] != 0) {
+        graphics::show_picture(directory.well_known[kAfterFormPicture]);
+        text::set_text_mode();
+      }
+      text::restore_text_screen();
       break;
     case kQuit:
       quit_message = true;

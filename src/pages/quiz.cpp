@@ -11,6 +11,7 @@
 
 #include "format/quiz_format.h"
 #include "input/keys.h"
+#include "pages/virtual_screen.h"
 #include "platform/machine.h"
 #include "platform/timer_keyboard.h"
 #include "platform/video.h"
@@ -27,124 +28,19 @@ namespace {
 constexpr std::uint8_t kBoxAttribute = 0x0F;
 constexpr std::uint8_t kFrame = 0x07;
 constexpr std::uint8_t kPrompt = 0x0C;
-constexpr std::uint8_t kTick = 251;
-constexpr std::uint8_t kRule = 0xC4;
-constexpr int kVirtualLines = 200;
-constexpr std::size_t kLine = 160;
-constexpr std::size_t kVirtualBytes = kLine * kVirtualLines;  // 32,000
 
 issue::QuizHeader header;
 
-// Virtual line `line` (1-based) of text memory.
-std::uint8_t* line_at(int line) { return video::text_memory() + static_cast<std::size_t>(line - 1) * kLine; }
-// Display line d (1-based) in the current view.
-int display_line(int d) { return quiz.view_top + d; }
+int display_line(int d) { return pages::display_line(quiz, d); }
 
 std::uint8_t* box_cell(int s) { return text::text_cell(header.column, header.box_line[static_cast<std::size_t>(s)]); }
 
-void place_cursor(int column, int line) {
-  quiz.cursor_column = column;
-  quiz.cursor_line = line;
-  // A results position may lie above the page; the hardware cursor stays on it.
-  const int row = line < 1 ? 0 : line - 1;
-  video::set_cursor_position(row, column - 1);
-}
-
-void park_cursor() { place_cursor(80, kVirtualLines); }
-
-// The quiz's own Set display start: one horizontal retrace, then the start
-// address (in cells) and the preset row scan.
-void set_display_start(int start, int row_scan) {
-  text::wait_horizontal_retrace();
-  machine::outp(0x3D4, 0x0D);
-  machine::outp(0x3D5, static_cast<std::uint8_t>(start & 0xFF));
-  machine::outp(0x3D4, 0x0C);
-  machine::outp(0x3D5, static_cast<std::uint8_t>((start >> 8) & 0xFF));
-  machine::outp(0x3D4, 0x08);
-  machine::outp(0x3D5, static_cast<std::uint8_t>(row_scan));
-}
-
-// Scrolls until the cursor line stands between display lines low and high
-// (1-based: the view top plus `low` .. plus `high`), `lines` lines a step
-// and `wait` scan lines a pixel row.
-void scroll_to_cursor(int lines, int low, int high, int wait) {
-  const int y = quiz.cursor_line;
-  int previous = 0;
-  do {
-    previous = quiz.view_top;
-    if (y < quiz.view_top + low && quiz.view_top > 0) {
-      for (int n = 0; n < lines && quiz.view_top > 0; ++n) {
-        --quiz.view_top;
-        for (int row_scan = 15; row_scan >= 0; --row_scan) {
-          text::wait_horizontal_retraces(wait);
-          set_display_start(quiz.view_top * 80, row_scan);
-        }
-      }
-    }
-    if (y > quiz.view_top + high) {
-      for (int n = 0; n < lines; ++n) {
-        for (int j = 1; j <= 16; ++j) {
-          text::wait_horizontal_retraces(wait);
-          set_display_start((quiz.view_top + j / 16) * 80, j % 16);
-        }
-        ++quiz.view_top;
-      }
-    }
-  } while (quiz.view_top != previous);
-}
-
-void keep_cursor_in_view() { scroll_to_cursor(3, 10, 16, 128); }
-void centre_cursor() { scroll_to_cursor(1, 13, 13, 64); }
-
-// A key, halting until an interrupt between polls.
-input::Key wait_key() {
-  while (!input::key_waiting()) machine::wait_for_interrupt();
-  return input::read_key();
-}
-
-// Waits for a key, then drops it and every other waiting key.
-void wait_any_key() {
-  while (!input::key_waiting()) machine::wait_for_interrupt();
-  keyboard::discard_keys();
-}
-
-void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribute) {
-  std::uint8_t* c = text::text_cell(column, line);
-  for (int i = 0; i < count; ++i) {
-    c[i * 2] = ch;
-    c[i * 2 + 1] = attribute;
-  }
-}
-
-void write_text(int column, int line, const std::string& text, std::uint8_t attribute) {
-  std::uint8_t* c = text::text_cell(column, line);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    c[i * 2] = static_cast<std::uint8_t>(text[i]);
-    c[i * 2 + 1] = attribute;
-  }
-}
-
-// A single-line frame `width` cells wide from `column` over `height` lines
-// from display line `top`, its inside blank.
-void draw_frame(int column, int top, int width, int height) {
-  const int first = display_line(top);
-  const int last = display_line(top + height - 1);
-  fill(column, first, 1, 0xDA, kFrame);
-  fill(column + 1, first, width - 2, 0xC4, kFrame);
-  fill(column + width - 1, first, 1, 0xBF, kFrame);
-  for (int line = first + 1; line < last; ++line) {
-    fill(column, line, 1, 0xB3, kFrame);
-    fill(column + 1, line, width - 2, ' ', kFrame);
-    fill(column + width - 1, line, 1, 0xB3, kFrame);
-  }
-  fill(column, last, 1, 0xC0, kFrame);
-  fill(column + 1, last, width - 2, 0xC4, kFrame);
-  fill(column + width - 1, last, 1, 0xD9, kFrame);
-}
-
-void save_lines(int from_line, int to_line, int count) {
-  std::memmove(line_at(to_line), line_at(from_line), static_cast<std::size_t>(count) * kLine);
-}
+void place_cursor(int column, int line) { pages::place_cursor(quiz, column, line); }
+void park_cursor() { pages::park_cursor(quiz); }
+void keep_cursor_in_view() { pages::keep_cursor_in_view(quiz); }
+void centre_cursor() { pages::centre_cursor(quiz); }
+void draw_frame(int column, int top, int width, int height) { pages::draw_frame(quiz, column, top, width, height); }
+void save_lines(int from_line, int to_line, int count) { copy_lines(from_line, to_line, count); }
 
 // Mark answer: the keys while the cursor rests on a box. True when a tick
 // was made.
@@ -219,7 +115,7 @@ void show_missed(int q, int given) {
   const bool overlap = display_line(25) >= 176;
   std::vector<std::uint8_t> aside;
   if (overlap) {
-    aside.assign(line_at(display_line(1)), line_at(display_line(1)) + 25 * kLine);
+    aside.assign(line_at(display_line(1)), line_at(display_line(1)) + 25 * kLineBytes);
   } else {
     save_lines(display_line(1), 176, 25);
   }
@@ -254,7 +150,7 @@ void show_missed(int q, int given) {
     save_lines(176, display_line(1), 25);
     // A later view that reaches below the page shows these lines: blank,
     // not a stale copy of this screen.
-    std::memset(line_at(176), 0, 25 * kLine);
+    std::memset(line_at(176), 0, 25 * kLineBytes);
   }
 }
 
@@ -326,7 +222,7 @@ void run_quiz(const std::uint8_t* buffer, std::int32_t size) {
   text::rebuild_palette();
   std::uint8_t* memory = video::text_memory();
   std::memset(memory, 0, kVirtualBytes);
-  std::memcpy(memory, buffer + issue::kQuizHeaderBytes, static_cast<std::size_t>(header.lines) * kLine);
+  std::memcpy(memory, buffer + issue::kQuizHeaderBytes, static_cast<std::size_t>(header.lines) * kLineBytes);
   for (int line = 1; line <= header.lines; ++line) fill(1, line, 1, 0, 0);
   for (int s = 1; s <= issue::kQuizBoxes; ++s) {
     box_cell(s)[0] = 0;

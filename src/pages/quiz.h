@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "pages/virtual_screen.h"
+
 namespace pages {
 
 // Whether `size` bytes of quiz data at `buffer` keep every rule of the quiz
@@ -22,13 +24,10 @@ bool quiz_fits(const std::uint8_t* buffer, std::int32_t size);
 void run_quiz(const std::uint8_t* buffer, std::int32_t size);
 
 // The state of the running quiz, global so that tests can watch it.
-struct QuizState {
-  int view_top = 0;  // the virtual line (0-based) on display line 1
-  int box = 0;       // 0 (top left of the page) or 1..40
-  int step = 0;      // -1, 0 or +1
+struct QuizState : View {
+  int box = 0;   // 0 (top left of the page) or 1..40
+  int step = 0;  // -1, 0 or +1
   bool finish = false;
-  int cursor_column = 1;  // 1-based, on the virtual screen
-  int cursor_line = 1;
 };
 extern QuizState quiz;
 

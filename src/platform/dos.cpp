@@ -224,6 +224,28 @@ bool exec(const void* image, std::uint16_t size) {
   return true;
 }
 
+bool exists(std::string_view path) {
+  machine::note_activity();
+  return host::files::exists(std::string(path));
+}
+
+bool directory_writable(std::string_view path) {
+  machine::note_activity();
+  return host::files::directory_writable(std::string(path));
+}
+
+bool replace_file(std::string_view path, const void* bytes, std::uint16_t count) {
+  machine::service();
+  machine::note_activity();
+  const int r = host::files::replace_contents(std::string(path), bytes, count);
+  return r == 0 ? true : fail(dos_error(r, kErrDiskWrite));
+}
+
+std::string documents_directory() {
+  machine::note_activity();
+  return host::files::documents_directory();
+}
+
 std::string program_path() { return g.process.program_path; }
 
 const std::vector<std::string>& command_line() { return g.process.arguments; }

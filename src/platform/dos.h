@@ -75,6 +75,20 @@ bool replace_bytes(std::string_view path, std::int32_t position, const void* byt
 // on the error output tells why, and io_result() gives 2 (no DOSBox), 5 (no
 // place to write it) or 11 (refused by the system).
 bool exec(const void* image, std::uint16_t size);
+// Whether anything (file, directory, even one we may not read) goes by
+// `path`: DOS's get-attributes call succeeding.
+bool exists(std::string_view path);
+// Whether new files can be made in the directory `path` (a read-only
+// medium or folder cannot take them).
+bool directory_writable(std::string_view path);
+// Makes the file at `path` hold exactly `count` bytes from `bytes`: a new
+// file is written beside it in the same directory, flushed to the disk and
+// renamed over the name, so that a failed write, a full disk or a kill
+// leaves either the old file or none, never a partly written one.
+bool replace_file(std::string_view path, const void* bytes, std::uint16_t count);
+// The user's documents folder on the host (made if missing), where files go
+// when the current directory cannot take them; empty when there is none.
+std::string documents_directory();
 
 // The path under which the program was started, the arguments after it
 // (host options removed) and the program's environment.

@@ -113,7 +113,7 @@ void drain(int fd, std::string& into) {
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env, const std::vector<std::string>& unset,
-                          int timeout_s) {
+                          int timeout_s, const std::string& cwd) {
   ProcessResult result;
   int out_pipe[2];
   int err_pipe[2];
@@ -124,6 +124,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     ::dup2(err_pipe[1], 2);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     for (const std::string& k : unset) ::unsetenv(k.c_str());
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;
@@ -167,14 +168,14 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
 ProcessResult run_headless(const std::string& program, const std::string& script,
                            const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                           int timeout_s) {
+                           int timeout_s, const std::string& cwd) {
   const std::string out_dir = make_temp_dir();
   const std::string script_path = out_dir + "/script.txt";
   write_file(script_path, script);
   std::map<std::string, std::string> all = {
       {"LQG_HOST", "headless"}, {"LQG_SCRIPT", script_path}, {"LQG_OUT", out_dir}};
   for (const auto& [k, v] : env) all[k] = v;
-  ProcessResult result = run_process(program, args, all, {}, timeout_s);
+  ProcessResult result = run_process(program, args, all, {}, timeout_s, cwd);
   result.out_dir = out_dir;
   return result;
 }

@@ -42,14 +42,16 @@ struct ProcessResult {
 // variables and arguments; waits for it (killing it after `timeout_s`).
 ProcessResult run_headless(const std::string& program, const std::string& script,
                            const std::vector<std::string>& args = {},
-                           const std::map<std::string, std::string>& env = {}, int timeout_s = 120);
+                           const std::map<std::string, std::string>& env = {}, int timeout_s = 120,
+                           const std::string& cwd = "");
 
 // Runs `program` with `args` as a child process: the variables in `unset`
 // are removed from its environment, then those in `env` set; waits for it
-// (killing it after `timeout_s`). out_dir stays empty.
+// (killing it after `timeout_s`), in the folder `cwd` when one is given.
+// out_dir stays empty.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env, const std::vector<std::string>& unset = {},
-                          int timeout_s = 120);
+                          int timeout_s = 120, const std::string& cwd = "");
 
 inline std::string binary(const std::string& name) { return std::string(LQG_BINARY_DIR) + "/" + name; }
 inline std::string source(const std::string& path) { return std::string(LQG_SOURCE_DIR) + "/" + path; }

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "item_types.h"
 #include "picture.h"
+#include "format/form_format.h"
 #include "format/quiz_format.h"
 #include "format/sample_bank.h"
 #include "samples.h"
@@ -154,6 +155,9 @@ class Checker {
     if (!span_inside(where, offset, size)) return;
     if (info->data == ItemData::kQuiz) {
       if (const std::string p = issue::quiz_problem(issue_.read(offset, size, true)); !p.empty()) problem(where, p);
+    }
+    if (info->data == ItemData::kBallot) {
+      if (const std::string p = issue::voting_problem(issue_.read(offset, size, true)); !p.empty()) problem(where, p);
     }
     if (sectioned) {
       const std::uint8_t t = issue_.read(offset + size - 1, 1, true)[0];

@@ -8,9 +8,11 @@
 #include "files.h"
 #include "item_types.h"
 #include "markup.h"
+#include "forms.h"
 #include "picture.h"
 #include "quiz.h"
 #include "samples.h"
+#include "format/form_format.h"
 #include "format/sample_bank.h"
 #include "format/quiz_format.h"
 #include "codepage/cp437.h"
@@ -133,6 +135,22 @@ class Compiler {
     }
   }
 
+  // A reader form or application page: every field where the reader's
+  // table puts it; the underscores that mark fields become blanks.
+  void check_form_page(TextPage& page, const ItemSpec& item) {
+    if (item.type != issue::kReaderForm && item.type != issue::kApplication) return;
+    const std::string shown = m_.display(item.file.path);
+    for (const FormProblem& p : form_page_problems(page.bytes, item.type)) {
+      const int source = p.line > 0 && p.line <= page.lines() ? page.source_lines[static_cast<std::size_t>(p.line - 1)] : 0;
+      if (source > 0) {
+        d_.error(shown, source, p.reason);
+      } else {
+        d_.error(m_.file, item.file.line, "'" + item.file.path + "': " + p.reason);
+      }
+    }
+    blank_field_marks(page.bytes, item.type);
+  }
+
   bool check_size(const ItemSpec& item, const PathValue& p, std::size_t size, std::int32_t max, bool lines) {
     if (lines && size % kLineBytes != 0) {
       d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(size) +
@@ -161,6 +179,7 @@ class Compiler {
           const PageUse use{a_or_an(std::string(info->name)) + " page", max_page / kLineBytes, info->status_line};
           if (auto page = this->page(item.file, true, item.art_starts_at_line)) {
             check_page(*page, item.file, use, art_line(item.file, item.art_starts_at_line));
+            check_form_page(*page, item);
             item.bytes = std::move(page->bytes);
           }
         } else if (item.data.present() && read(item.data, item.bytes)) {
@@ -192,6 +211,24 @@ class Compiler {
           if (check_size(item, item.data, item.bytes.size(), info->max_size, false)) {
             if (const std::string problem = issue::quiz_problem(item.bytes); !problem.empty()) {
               d_.error(m_.file, item.data.line, "'" + item.data.path + "' is no sound quiz: " + problem);
+            }
+          }
+        }
+        break;
+      case ItemData::kBallot:
+        if (item.file.present()) {
+          std::vector<std::uint8_t> bytes;
+          if (lower_extension(item.file.path) != ".ballot") {
+            d_.error(m_.file, item.file.line, "a voting item's file must be a .ballot source (data = stores voting data as it is)");
+          } else if (read(item.file, bytes)) {
+            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            if (auto ballot = compile_ballot(text, m_.display(item.file.path), d_)) item.bytes = std::move(*ballot);
+          }
+        } else if (item.data.present() && read(item.data, item.bytes)) {
+          // Stored as it is, but never a ballot the reader would refuse.
+          if (check_size(item, item.data, item.bytes.size(), info->max_size, false)) {
+            if (const std::string problem = issue::voting_problem(item.bytes); !problem.empty()) {
+              d_.error(m_.file, item.data.line, "'" + item.data.path + "' is no sound ballot: " + problem);
             }
           }
         }

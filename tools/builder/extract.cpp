@@ -3,13 +3,14 @@
 
 #include "commands.h"
 #include "item_types.h"
+#include "forms.h"
 #include "quiz.h"
 #include "codepage/cp437.h"
 
 namespace builder {
 namespace {
 
-enum class Kind { kPage, kPlain, kSectioned, kRecord, kPassword, kRaw, kQuiz };
+enum class Kind { kPage, kPlain, kSectioned, kRecord, kPassword, kRaw, kQuiz, kBallot };
 
 struct Location {
   std::int64_t offset = 0;
@@ -73,6 +74,7 @@ std::optional<Location> locate(const IssueView& issue, std::string_view path, st
       case ItemData::kRaw:
       case ItemData::kProgram: return Location{offset, size, Kind::kRaw};
       case ItemData::kQuiz: return Location{offset, size, Kind::kQuiz};
+      case ItemData::kBallot: return Location{offset, size, Kind::kBallot};
       case ItemData::kPassword:
       case ItemData::kLocked: return Location{offset, size & 0xFF, Kind::kPassword};
       case ItemData::kNone: break;
@@ -125,7 +127,10 @@ bool extract_item(const IssueView& issue, std::string_view path, bool as_text, s
     case Kind::kQuiz:
       if (!quiz_source(out, text, error)) return false;
       break;
-    default: error = "--text takes text pages, plain text, quizzes and passwords"; return false;
+    case Kind::kBallot:
+      if (!ballot_source(out, text, error)) return false;
+      break;
+    default: error = "--text takes text pages, plain text, quizzes, ballots and passwords"; return false;
   }
   out.assign(text.begin(), text.end());
   return true;

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "format/sample_bank.h"
 #include "item_types.h"
+#include "forms.h"
 #include "quiz.h"
 
 namespace builder {
@@ -116,6 +117,8 @@ class Inspector {
       if (data == ItemData::kPlain) line += first_line(r.offset[k], r.size[k], false);
       out_ << line << "\n";
       if (data == ItemData::kQuiz) quiz(r.offset[k], r.size[k], indent + "      ");
+      if (data == ItemData::kBallot) ballot(r.offset[k], r.size[k], indent + "      ");
+      if (type == issue::kReaderForm || type == issue::kApplication) form_page(type, r.offset[k], r.size[k], indent + "      ");
       if (data == ItemData::kMenu || data == ItemData::kLocked) submenu(r, i, depth, indent);
     }
   }
@@ -131,6 +134,36 @@ class Inspector {
       const std::size_t end = text.find('\n', at);
       out_ << indent << text.substr(at, end - at) << "\n";
       at = end + 1;
+    }
+  }
+
+  void lines_of(const std::string& text, const std::string& indent) {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      out_ << indent << text.substr(at, end - at) << "\n";
+      at = end + 1;
+    }
+  }
+
+  // The voting header decoded, one line a group.
+  void ballot(std::int64_t offset, std::int64_t size, const std::string& indent) {
+    if (size < 0 || size > kDirectLoadBytes || !issue_.inside(offset, size)) {
+      out_ << indent << "(voting data outside the content area)\n";
+      return;
+    }
+    lines_of(describe_ballot(issue_.read(offset, size, true)), indent);
+  }
+
+  // Whether a form page's fields stand where the reader looks for them.
+  void form_page(std::int16_t type, std::int64_t offset, std::int64_t size, const std::string& indent) {
+    if (size < 0 || size > kDirectLoadBytes || !issue_.inside(offset, size)) return;
+    const auto problems = form_page_problems(issue_.read(offset, size, true), type);
+    if (problems.empty()) {
+      out_ << indent << "fields: every field where the reader's table puts it\n";
+      return;
+    }
+    for (const FormProblem& p : problems) {
+      out_ << indent << (p.line > 0 ? "line " + std::to_string(p.line) + ": " : std::string()) << p.reason << "\n";
     }
   }
 

@@ -14,7 +14,7 @@ constexpr std::array<ItemTypeInfo, 15> kTypes{{
     // 64,000-byte buffer.
     {3, "sectioned", ItemData::kSectioned, kDirectLoadBytes + 1, true},
     {4, "search", ItemData::kNone, 0, false},
-    {5, "voting", ItemData::kRaw, kDirectLoadBytes, false},
+    {5, "voting", ItemData::kBallot, kDirectLoadBytes, false},
     {6, "quiz", ItemData::kQuiz, kDirectLoadBytes, false},
     {7, "program", ItemData::kProgram, kDirectLoadBytes, false},
     {8, "game", ItemData::kPassword, kMaxPasswordChars, false},

@@ -22,6 +22,7 @@ enum class ItemData {
   kLocked,     // a password string and a menu record behind it
   kQuiz,       // a quiz header and page (a .quiz file, or data)
   kProgram,    // a program image stored as it is (file or data)
+  kBallot,     // a voting header and page (a .ballot file, or data)
 };
 
 struct ItemTypeInfo {

@@ -113,7 +113,7 @@ ItemSpec read_item(const toml::table& table, const std::string& what, const std:
   const bool takes_password = data == ItemData::kPassword || data == ItemData::kLocked;
   const bool takes_file =
       data == ItemData::kPage || data == ItemData::kPlain || data == ItemData::kSectioned || data == ItemData::kQuiz ||
-      data == ItemData::kProgram;
+      data == ItemData::kProgram || data == ItemData::kBallot;
   const bool takes_data = takes_file || data == ItemData::kRaw;
   const bool takes_section = data == ItemData::kSectioned;
 

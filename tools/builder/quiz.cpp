@@ -12,7 +12,9 @@
 
 #include "codepage/cp437.h"
 #include "format/quiz_format.h"
+#include "source_head.h"
 #include "text_page.h"
+#include "words.h"
 
 namespace builder {
 namespace {
@@ -36,100 +38,19 @@ struct Question {
   std::vector<Answer> answers;
 };
 
-std::string trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t");
-  return std::string(s.substr(first, last - first + 1));
-}
-
-// Appends the words of `more` to `text`, one space between words.
-void join_words(std::string& text, std::string_view more) {
-  std::size_t at = 0;
-  while (at < more.size()) {
-    const auto start = more.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    const auto end = std::min(more.find_first_of(" \t", start), more.size());
-    if (!text.empty()) text += ' ';
-    text.append(more.substr(start, end - start));
-    at = end;
-  }
-}
-
-std::vector<std::string> wrap(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto end = std::min(text.find(' ', at), text.size());
-    std::string word = text.substr(at, end - at);
-    at = end + 1;
-    while (static_cast<int>(word.size()) > width) {  // a word longer than the line is cut
-      if (!line.empty()) lines.push_back(std::move(line));
-      line.clear();
-      lines.push_back(word.substr(0, static_cast<std::size_t>(width)));
-      word.erase(0, static_cast<std::size_t>(width));
-    }
-    if (line.empty()) {
-      line = word;
-    } else if (static_cast<int>(line.size() + 1 + word.size()) <= width) {
-      line += ' ';
-      line += word;
-    } else {
-      lines.push_back(std::move(line));
-      line = word;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
-std::vector<Cell> cells(std::string_view text, std::uint8_t attr) {
-  std::vector<Cell> out;
-  for (const char c : text) out.push_back({static_cast<std::uint8_t>(c), attr});
-  return out;
-}
-
 class QuizParser {
  public:
-  QuizParser(const std::string& file, Diagnostics& d) : file_(file), d_(d) {}
+  QuizParser(const std::string& file, Diagnostics& d) : file_(file), d_(d), head_(file, d, "quiz") {}
 
   bool parse(std::string_view utf8) {
     before_ = d_.all().size();
-    std::size_t at = 0;
-    int number = 0;
-    while (at < utf8.size()) {
-      const auto end = std::min(utf8.find('\n', at), utf8.size());
-      std::string_view raw = utf8.substr(at, end - at);
-      at = end + 1;
-      ++number;
-      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-      std::string line;
-      std::size_t bad = 0;
-      if (!cp437::from_utf8(raw, line, &bad)) {
-        d_.error(file_, number, "a character that code page 437 does not have (byte " + std::to_string(bad + 1) + ")");
-        continue;
-      }
-      take(line, number);
-    }
-    last_line_ = number;
+    last_line_ = head_.read(utf8, [this](const std::string& line, int number) { take(line, number); });
     return finish();
   }
 
   std::vector<std::uint8_t> lay_out() const {
     TextPage page;
-    page.add_line(kText, 0);
-    const int title = page.add_line(kText, title_line_);
-    const int indent = std::max(0, (80 - static_cast<int>(title_.size())) / 2);
-    page.put(title, indent, cells(title_, kTitle));
-    page.add_line(kText, 0);
-    for (const auto& [text, source] : intro_) {
-      if (text.empty()) {
-        page.add_line(kText, source);
-        continue;
-      }
-      for (const std::string& l : wrap(text, 78)) page.put(page.add_line(kText, source), 1, cells(l, kText));
-    }
+    head_.lay_out(page, kText, kTitle);
     issue::QuizHeader h;
     h.column = kQuizBoxColumn;
     for (std::size_t q = 0; q < questions_.size(); ++q) {
@@ -191,13 +112,7 @@ class QuizParser {
   // The page's source lines only, for the length message.
   TextPage page_for_lines() const {
     TextPage page;
-    page.add_line(kText, 0);
-    page.add_line(kText, title_line_);
-    page.add_line(kText, 0);
-    for (const auto& [text, source] : intro_) {
-      const std::size_t n = text.empty() ? 1 : wrap(text, 78).size();
-      for (std::size_t k = 0; k < n; ++k) page.add_line(kText, source);
-    }
+    head_.lay_out(page, kText, kTitle);
     for (const Question& q : questions_) {
       const std::size_t n = 2 + wrap(q.text, kQuizQuestionWidth).size() + q.explanation.size();
       for (std::size_t k = 0; k < n; ++k) page.add_line(kText, q.line);
@@ -212,18 +127,7 @@ class QuizParser {
     const char marker = line.empty() ? '\0' : line[0];
     const bool marked = marker == '?' || marker == '>' || marker == '*' || marker == '-';
     const std::string rest = marked ? line.substr(1) : line;
-    if (line.rfind("title:", 0) == 0) {
-      if (title_line_ != 0) {
-        d_.error(file_, number, "a second title; the quiz has one (line " + std::to_string(title_line_) + ")");
-        return;
-      }
-      if (!questions_.empty() || !intro_.empty()) d_.error(file_, number, "the title comes first, before the introduction");
-      title_ = trim(line.substr(6));
-      title_line_ = number;
-      if (title_.empty()) d_.error(file_, number, "the title is empty");
-      if (title_.size() > 78) d_.error(file_, number, "the title has " + std::to_string(title_.size()) + " characters; at most 78 fit");
-      return;
-    }
+    if (head_.title(line, number, !questions_.empty())) return;
     if (marker == '?') {
       questions_.push_back({number, {}, {}, {}});
       join_words(questions_.back().text, rest);
@@ -235,7 +139,7 @@ class QuizParser {
     }
     if (t.empty()) {
       continuing_ = false;
-      if (questions_.empty() && !intro_.empty()) intro_.push_back({"", number});
+      if (questions_.empty()) head_.blank(number);
       return;
     }
     if (!marked) {
@@ -248,13 +152,7 @@ class QuizParser {
         }
         return;
       }
-      if (!intro_.empty() && !intro_.back().first.empty() && continuing_) {
-        join_words(intro_.back().first, line);
-      } else {
-        intro_.push_back({"", number});
-        join_words(intro_.back().first, line);
-      }
-      continuing_ = true;
+      head_.text(line, number);
       return;
     }
     continuing_ = false;
@@ -290,8 +188,7 @@ class QuizParser {
 
   bool finish() {
     const std::size_t before = before_;
-    if (title_line_ == 0) d_.error(file_, 1, "the quiz needs a title ('title: ...')");
-    while (!intro_.empty() && intro_.back().first.empty()) intro_.pop_back();
+    head_.finish();
     if (questions_.size() < static_cast<std::size_t>(issue::kQuizQuestions)) {
       d_.error(file_, questions_.empty() ? last_line_ : questions_.back().line,
                "the quiz has " + std::to_string(questions_.size()) + " questions; it needs exactly 10");
@@ -322,34 +219,12 @@ class QuizParser {
 
   const std::string& file_;
   Diagnostics& d_;
-  std::string title_;
-  int title_line_ = 0;
+  SourceHead head_;
   int last_line_ = 0;
   std::size_t before_ = 0;
   bool continuing_ = false;
-  std::vector<std::pair<std::string, int>> intro_;  // paragraphs ("" = an empty line) and their lines
   std::vector<Question> questions_;
 };
-
-// The characters of page line `line` (1-based) from 1-based `column` on,
-// trailing blanks removed.
-std::string page_text(std::span<const std::uint8_t> page, int line, int column) {
-  std::string out;
-  for (int c = column; c <= 80; ++c) {
-    const std::uint8_t ch = page[static_cast<std::size_t>((line - 1) * 160 + (c - 1) * 2)];
-    out.push_back(static_cast<char>(ch == 0 ? ' ' : ch));
-  }
-  out.erase(out.find_last_not_of(' ') + 1);
-  return out;
-}
-
-std::uint8_t page_attr(std::span<const std::uint8_t> page, int line, int column) {
-  return page[static_cast<std::size_t>((line - 1) * 160 + (column - 1) * 2 + 1)];
-}
-
-std::string utf8(const std::string& cp) {
-  return cp437::to_utf8(std::span(reinterpret_cast<const std::uint8_t*>(cp.data()), cp.size()));
-}
 
 }  // namespace
 
