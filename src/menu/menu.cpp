@@ -10,6 +10,7 @@
 #include "input/mouse.h"
 #include "issue/container.h"
 #include "issue/program_end.h"
+#include "menu/locked.h"
 #include "options/options_menu.h"
 #include "pages/quiz.h"
 #include "platform/dos.h"
@@ -106,6 +107,12 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
       text::fade_level = 64;
       text::fade_out_and_wait();
       text::restore_text_screen();
+      break;
+    case kGame:
+      reveal_password(record, i);
+      break;
+    case kLocked:
+      open_locked_submenu(record, i);
       break;
     case kQuit:
       quit_message = true;
