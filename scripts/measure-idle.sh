@@ -180,6 +180,18 @@ press Down
 measure_window "reader, options menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press F1
 " "Now Playing"
+# Girder Hoppers (item D): the instructions screen waiting for a key (its
+# colour cycle applies the palette once a frame), then the game playing at
+# the display's 70 frames a second with nobody at the keys (the player floats
+# at its start point once hit, so the game goes on). Graphics: no text to check.
+to_game="${to_root}wait 2s
+press D
+press Enter
+"
+measure_window "reader, game instructions" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_game"
+measure_window "reader, game playing" "≤ 10 %, ≤ 40 MB" "$build/LQG" "${to_game}wait 2s
+press Space
+"
 if mouse_issue; then
   measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents"
 else
