@@ -4,6 +4,7 @@
 // password screen, end to end through the headless host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -181,6 +182,58 @@ TEST_F(WinScreen, IgnoresKeysForItsFirstFiftyTicks) {
   if (std::getenv("LQG_UPDATE_DOCS") != nullptr) {
     std::filesystem::copy_file(machine_.out_dir() + "/win.png", test::source("docs/game-win.png"),
                                std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+// The frame on the screen: a shake counter of 4 lifts the picture by four
+// lines and leaves the bottom four lines of the frame before; a score of
+// 1000 is drawn as four digits from x = 108 to 139.
+class GameFrame : public GameScreen {
+ protected:
+  GameFrame() : GameScreen("wait 1s\npress Space\nwait 3s\npress Esc\nwait 5s\npress Esc\n") {}
+};
+
+struct FrameCheck {
+  int frames = 0;
+  Bytes before, after, composed;
+} frame_check;
+
+void shake_and_score(game::Game& g) {
+  FrameCheck& c = frame_check;
+  if (++c.frames == 30) {
+    g.shake_counter = 4;
+    g.score = 1000;
+    c.before.assign(video::graphics_window(), video::graphics_window() + 64000);
+  } else if (c.frames == 31) {
+    c.after.assign(video::graphics_window(), video::graphics_window() + 64000);
+    c.composed.assign(issue::work_buffer, issue::work_buffer + 64000);
+  }
+}
+
+TEST_F(GameFrame, ShakeLiftsThePictureAndTheScoreHasFourDigits) {
+  sound::install_player();
+  input::install_timer_handler();
+  input::install_keyboard_handler();
+  text::fade_level = 2;
+  text::fade_step = 0;
+  frame_check = {};
+  game::after_update = &shake_and_score;
+  game::play_game("", "");
+  game::after_update = nullptr;
+  input::restore_keyboard_vector();
+  ASSERT_EQ(frame_check.after.size(), 64000u);
+  const FrameCheck& c = frame_check;
+  EXPECT_TRUE(std::equal(c.after.begin(), c.after.begin() + 196 * 320, c.composed.begin() + 4 * 320));
+  EXPECT_TRUE(std::equal(c.after.begin() + 196 * 320, c.after.end(), c.before.begin() + 196 * 320));
+  for (int digit = 0; digit < 5; ++digit) {
+    int lit = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 108 + 8 * digit; x < 116 + 8 * digit; ++x) lit += c.composed[y * 320 + x] != 0;
+    if (digit < 4) {
+      EXPECT_GT(lit, 4) << "digit " << digit;
+    } else {
+      EXPECT_EQ(lit, 0) << "a fifth digit";
+    }
   }
 }
 
