@@ -237,6 +237,35 @@ TEST_F(GameFrame, ShakeLiftsThePictureAndTheScoreHasFourDigits) {
   }
 }
 
+// A key during the instructions' fade-in turns the fade round at once: the
+// game starts well before a full fade in and out (1.24 s) would end.
+class EarlyKey : public GameScreen {
+ protected:
+  EarlyKey() : GameScreen("wait 200ms\npress Space\nwait 1500ms\npress Esc\nwait 5s\npress Esc\n") {}
+};
+
+machine::Nanos first_frame_at = 0;
+void note_first_frame(game::Game&) {
+  if (first_frame_at == 0) first_frame_at = machine::now();
+}
+
+TEST_F(EarlyKey, TurnsTheInstructionsFadeRound) {
+  sound::install_player();
+  input::install_timer_handler();
+  input::install_keyboard_handler();
+  text::fade_level = 2;
+  text::fade_step = 0;
+  first_frame_at = 0;
+  const machine::Nanos start = machine::now();
+  game::after_update = &note_first_frame;
+  game::play_game("", "");
+  game::after_update = nullptr;
+  input::restore_keyboard_vector();
+  const double seconds = static_cast<double>(first_frame_at - start) / 1e9;
+  EXPECT_GT(seconds, 0.2);
+  EXPECT_LT(seconds, 0.7);
+}
+
 // --- End to end through the sample issue ---
 
 // The title picture waits for a key; the issue opens its welcome article by
