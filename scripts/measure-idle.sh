@@ -210,14 +210,25 @@ press F1
 # Aurora, a native program that ends by itself after 20 s): the reader's own
 # CPU, not the program's, with the timer and the music going on. The screen
 # is not checked: a headless run holds its script while the program runs.
-measure_window "reader, waiting for a program" "≤ 3 %, ≤ 40 MB" "$build/LQG" "wait 3s
-press Esc
-wait 1s
+measure_window "reader, waiting for a program" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 1s
 press 9
 press Enter
 wait 1500ms
 press 2
 press Enter
+"
+
+# Girder Hoppers (item D): the instructions screen waiting for a key (its
+# colour cycle applies the palette once a frame), then the game playing at
+# the display's 70 frames a second with nobody at the keys (the player floats
+# at its start point once hit, so the game goes on). Graphics: no text to check.
+to_game="${to_root}wait 2s
+press D
+press Enter
+"
+measure_window "reader, game instructions" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_game"
+measure_window "reader, game playing" "≤ 10 %, ≤ 40 MB" "$build/LQG" "${to_game}wait 2s
+press Space
 "
 if mouse_issue; then
   measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents"

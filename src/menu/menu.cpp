@@ -12,6 +12,7 @@
 #include "issue/large_items.h"
 #include "issue/program_end.h"
 #include "menu/embedded_program.h"
+#include "menu/locked.h"
 #include "options/options_menu.h"
 #include "pages/forms.h"
 #include "pages/quiz.h"
@@ -152,6 +153,12 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
         text::set_text_mode();
       }
       text::restore_text_screen();
+      break;
+    case kGame:
+      reveal_password(record, i);
+      break;
+    case kLocked:
+      open_locked_submenu(record, i);
       break;
     case kQuit:
       quit_message = true;

@@ -337,7 +337,10 @@ void set_cursor_position(int row, int column) {
 void teletype(std::uint8_t ch, std::uint8_t colour) {
   machine::service();
   machine::note_activity();
-  if (g.mode == kModeGraphics && !g.vesa && ch >= 0x20) {
+  // Only bell, backspace, line feed and carriage return are controls; every
+  // other code (the arrows 1Ah and 1Bh among them) is a character.
+  const bool control = ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D;
+  if (g.mode == kModeGraphics && !g.vesa && !control) {
     const std::uint8_t* bda = machine::bios_data();
     const int col = bda[0x50];
     const int row = bda[0x51];
