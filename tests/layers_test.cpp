@@ -21,7 +21,7 @@ const std::map<std::string, int> kFloors = {
     {"codepage", 0},  // code page 437: under everything, the hosts and tools too
     {"embedded", 0},  // generated: the constant data carried in the program
     {"platform", 1},  {"format", 2}, {"data", 3},   {"issue", 4},   {"settings", 5}, {"screen", 6},
-    {"input", 7},     {"sound", 7},  {"options", 8}, {"viewer", 9}, {"pages", 9}, {"graphics", 9}, {"menu", 10},    {"program", 11},
+    {"input", 7},     {"sound", 7},  {"options", 8}, {"viewer", 9}, {"pages", 9}, {"graphics", 9}, {"game", 10},   {"menu", 11},    {"program", 12},
 };
 
 struct Include {
