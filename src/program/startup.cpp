@@ -6,6 +6,7 @@
 #include "codepage/cp437.h"
 #include "data/issue_directory.h"
 #include "embedded/lqg_data_embedded.h"
+#include "graphics/lens.h"
 #include "graphics/picture.h"
 #include "input/handlers.h"
 #include "input/mouse.h"
@@ -139,6 +140,12 @@ int program_main() {
 
   run_menu(directory.root);
 
+  // The end picture under the lens; an issue without one goes straight on.
+  const std::int32_t end = directory.well_known[kEndPicture];
+  if (end != 0 && graphics::load_picture(end)) {
+    sound::play_effect(1);
+    graphics::run_lens_effect();
+  }
   text::set_text_mode();
   text::restore_text_screen();
   text::blank_palette();
