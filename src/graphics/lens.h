@@ -22,7 +22,8 @@ struct LensMotion {
 
 // Resamples the window of columns x..x + 79 and lines y..y + 79 of `page`
 // in place, column by column, top to bottom: pixel (i, j) takes the value
-// of (i + d, j - d), which may already have been rewritten by this pass.
+// of (i + d, j - d). A displacement d > 0 samples a column this pass has
+// not reached yet, and d = 0 the pixel itself, so the order never shows.
 void apply_lens(std::uint8_t* page, int x, int y, const std::uint8_t* table);
 
 // Runs on the picture on the screen (mode 13h, palette in the palette
