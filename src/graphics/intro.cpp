@@ -89,15 +89,19 @@ constexpr int kTriangles[12][3] = {{1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {
                                    {4, 1, 5}, {4, 5, 8}, {3, 2, 1}, {3, 1, 4}, {5, 6, 7}, {5, 7, 8}};
 
 // Copies lines of the cube's band four bytes at a time, as the band copy
-// does, so a copy onto its own line reads bytes it has just written.
+// does, so a copy onto its own line reads bytes it has just written. A
+// line copied to column 213 is 108 pixels long and spills one pixel into
+// column 0 of the line below; on line 199 that pixel would lie past the
+// page and is left out.
 void copy_cube_band(std::uint8_t* page, int from_line, int to_line, int to_column) {
   for (int line = 0; line < 100; ++line) {
     const std::uint8_t* source = page + (from_line + line) * kPageWidth;
-    std::uint8_t* destination = page + (to_line + line) * kPageWidth + to_column;
+    const int destination = (to_line + line) * kPageWidth + to_column;
     for (int k = 0; k < 108; k += 4) {
       std::uint8_t four[4];
       std::memcpy(four, source + k, 4);
-      std::memcpy(destination + k, four, 4);
+      const int room = kPageBytes - (destination + k);
+      if (room > 0) std::memcpy(page + destination + k, four, static_cast<std::size_t>(std::min(room, 4)));
     }
   }
 }
