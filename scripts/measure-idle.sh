@@ -9,7 +9,9 @@
 # sound on SDL's dummy driver), driven by a script through LQG_SCRIPT; the
 # same script is first run headless with a snapshot at the settle time, to
 # check that the screen shows the state meant (the table says when not). After
-# SETTLE_S seconds (default 5) the whole process's CPU time (utime + stime of
+# SETTLE_S seconds (default 5; states the script reaches later, such as the
+# root menu behind the intro, the title and the first article, give their
+# own) the whole process's CPU time (utime + stime of
 # every thread, from /proc) is read over MEASURE_S seconds of wall time
 # (default 20); the peak resident set (VmHWM) is read at the end. A state's
 # run is stopped after its measurement whatever it does, so nothing hangs.
@@ -93,9 +95,10 @@ check_screen() {
   fi
 }
 
-# measure_window NAME GOAL PROGRAM SCRIPT_TEXT [MARKER]
+# measure_window NAME GOAL PROGRAM SCRIPT_TEXT [MARKER [SETTLE_S MEASURE_S]]
 measure_window() {
   local name=$1 goal=$2 program=$3 script=$4 marker=${5:-}
+  local settle_s=${6:-$settle_s} measure_s=${7:-$measure_s}
   name+=$(check_screen "$program" "$script" "$marker")
   local dir
   dir=$(mktemp -d -p "$work")
@@ -133,7 +136,7 @@ mouse_issue() {
   cp -r "$src" "$work/sample-mouse"
   sed -i 's/^mouse_support = false/mouse_support = true/' "$work/sample-mouse/issue.toml"
   grep -q '^mouse_support = true' "$work/sample-mouse/issue.toml" || return 1
-  "$build/lqg-build" build "$work/sample-mouse/issue.toml" --reader "$build/lqg" -o "$work/LQG-mouse" >/dev/null
+  "$build/lqg-build" build "$work/sample-mouse/issue.toml" --reader "$build/lqg" --search "$build/sample" -o "$work/LQG-mouse" >/dev/null
 }
 
 # The sample issue with another title picture, built from a copy of its
@@ -143,12 +146,15 @@ picture_issue() {
   src=$(cd "$(dirname "$0")/.." && pwd)/sample
   cp -r "$src" "$work/sample-$name"
   sed -i "s|^title_picture = .*|title_picture = \"$picture\"|" "$work/sample-$name/issue.toml"
-  "$build/lqg-build" build "$work/sample-$name/issue.toml" --reader "$build/lqg" -o "$work/LQG-$name" >/dev/null
+  "$build/lqg-build" build "$work/sample-$name/issue.toml" --reader "$build/lqg" --search "$build/sample" -o "$work/LQG-$name" >/dev/null
 }
 
-# The title picture waits for a key; then the issue opens its first item, an
-# article, by itself; Esc returns to the root menu.
-past_title="wait 3s
+# A key ends the intro; the title picture waits for a key; then the issue
+# opens its first item, an article, by itself; Esc returns to the root menu.
+past_intro="wait 2s
+press Space
+"
+past_title="${past_intro}wait 3s
 press Space
 "
 to_root="${past_title}wait 3s
@@ -156,15 +162,15 @@ press Esc
 "
 
 measure_window "platform demo" "≤ 3 %, ≤ 40 MB" "$build/lqg-demo" ""
-measure_window "reader, root menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_root" "Contents"
-measure_window "reader, open article" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$past_title" "Welcome to the Lantern Quill Gazette"
+measure_window "reader, root menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_root" "Contents" 12
+measure_window "reader, open article" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$past_title" "Welcome to the Lantern Quill Gazette" 9
 # Show picture waiting for a key, in each picture mode (the graphics screen
 # has no text to check).
-measure_window "reader, title picture 640x480 (VESA 101h)" "≤ 3 %, ≤ 40 MB" "$build/LQG" ""
+measure_window "reader, title picture 640x480 (VESA 101h)" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$past_intro"
 for mode in "320x200 (mode 13h):pictures/end.png:13h" "320x240 (planar):pictures/thanks.png:planar"; do
   IFS=: read -r label picture name <<<"$mode"
   if picture_issue "$name" "$picture"; then
-    measure_window "reader, title picture $label" "≤ 3 %, ≤ 40 MB" "$work/LQG-$name" ""
+    measure_window "reader, title picture $label" "≤ 3 %, ≤ 40 MB" "$work/LQG-$name" "$past_intro"
   else
     rows+=("| reader, title picture $label | could not build the issue | | ≤ 3 % |")
   fi
@@ -175,7 +181,7 @@ press 5
 press Enter
 wait 2s
 press Down
-" "How well did you read the Gazette?"
+" "How well did you read the Gazette?" 16
 # The three forms (items 6, 7 and 8 of the contents): the ballot on its
 # first box, the reader form in its alias field, the application form in
 # its first text field.
@@ -184,7 +190,7 @@ press 6
 press Enter
 wait 2s
 press Down
-" "The Ballot Box"
+" "The Ballot Box" 16
 measure_window "reader, reader form in a text field" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press 7
 press Enter
@@ -195,17 +201,17 @@ press Tab
 press Tab
 press Tab
 press Tab
-" "Your initials"
+" "Your initials" 18
 measure_window "reader, application form in a text field" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press 8
 press Enter
 wait 2s
 type Ada
-" "J O I N"
+" "J O I N" 16
 # The options dialog (F1 in the contents), waiting for a key.
 measure_window "reader, options menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press F1
-" "Now Playing"
+" "Now Playing" 14
 # The menu waiting for a program it runs (Programs, item 9 of the contents;
 # Aurora, a native program that ends by itself after 20 s): the reader's own
 # CPU, not the program's, with the timer and the music going on. The screen
@@ -216,7 +222,7 @@ press Enter
 wait 1500ms
 press 2
 press Enter
-"
+" "" 14
 
 # Girder Hoppers (item D): the instructions screen waiting for a key (its
 # colour cycle applies the palette once a frame), then the game playing at
@@ -226,12 +232,19 @@ to_game="${to_root}wait 2s
 press D
 press Enter
 "
-measure_window "reader, game instructions" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_game"
+measure_window "reader, game instructions" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$to_game" "" 14
 measure_window "reader, game playing" "≤ 10 %, ≤ 40 MB" "$build/LQG" "${to_game}wait 2s
 press Space
-"
+" "" 16
+# The intro, which ends itself after 13.3 s: measured from 1 s (its fade-in
+# done) for 10 s. The lens over the end picture, which waits for a key:
+# measured from 14 s (the script has left the root menu at 12 s) for 20 s.
+measure_window "reader, intro (spinning cubes)" "≤ 10 %, ≤ 40 MB" "$build/LQG" "" "" 1 10
+measure_window "reader, lens over the end picture" "≤ 10 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
+press Esc
+" "" 14 20
 if mouse_issue; then
-  measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents"
+  measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents" 12
 else
   rows+=("| reader, root menu, mouse on | could not build the issue | | ≤ 3 % |")
 fi
@@ -240,6 +253,8 @@ fi
 # through the root menu and the end screen.
 headless_script=$work/held-keys.txt
 {
+  echo "wait 2s"
+  echo "press Space"
   echo "wait 3s"
   echo "press Space"
   echo "wait 2s"
@@ -254,11 +269,14 @@ headless_script=$work/held-keys.txt
   echo "wait 2s"
   echo "press Esc"
   echo "wait 2s"
+  echo "press Space"
+  echo "wait 2s"
   echo "press Esc"
 } >"$headless_script"
-# 3 s + a press + 2 s + 16 x 7.5 s + three presses with 2 s between them
-# (100 ms a press).
-virtual_s=129.4
+# 2 s + a press + 3 s + a press + 2 s + 16 x 7.5 s + four presses with 2 s
+# between them (100 ms a press): the intro, the title, the article, the
+# root menu, the lens, the end screen.
+virtual_s=133.6
 # The best of three runs: a shared machine only ever makes a run slower.
 best_s=""
 speed=""

@@ -19,9 +19,11 @@ const std::string kHelp =
     "  /1024 - use 1024x768 resolution\n"
     "  /1280 - use 1280x1024 resolution\n";
 
-// Leaves the title picture, the welcome article, the root menu and the end
-// screen.
-const char* kLeave = "wait 3s\npress Space\nwait 2s\npress Esc\nwait 2s\npress Esc\nwait 2s\npress Esc\n";
+// Ends the intro, leaves the title picture, the welcome article and the
+// root menu, ends the lens over the end picture and leaves the end screen.
+const char* kLeave =
+    "wait 2s\npress Space\nwait 2s\npress Space\nwait 2s\npress Esc\nwait 2s\npress Esc\n"
+    "wait 2s\npress Space\nwait 2s\npress Esc\n";
 
 TEST(ExitPaths, Table) {
   struct Case {
@@ -42,7 +44,7 @@ TEST(ExitPaths, Table) {
       {"? alone is ignored", issue, {"?"}, kLeave, 0, kFarewell},
       {"resolution switches change nothing", issue, {"/320", "/800", "/1024", "/1280", "-x"}, kLeave, 0, kFarewell},
       {"normal end", issue, {}, kLeave, 0, kFarewell},
-      {"quit item", issue, {}, "wait 3s\npress Space\nwait 2s\npress Esc\nwait 2s\npress h\npress Enter\nwait 2s\npress 2\npress Enter\n", 0,
+      {"quit item", issue, {}, "wait 2s\npress Space\nwait 2s\npress Space\nwait 2s\npress Esc\nwait 2s\npress h\npress Enter\nwait 2s\npress 2\npress Enter\n", 0,
        "Null Trap will release a fix.\n"},
       {"a reader without an issue says so", test::binary("lqg"), {}, "", 2, "", "this program carries no issue"},
       {"a reader without an issue still helps", test::binary("lqg"), {"/?"}, "", 0, kHelp},

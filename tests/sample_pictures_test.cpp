@@ -41,11 +41,12 @@ TEST(SamplePictures, CommittedPicturesAreTheGeneratorsOutput) {
   std::filesystem::remove_all(out);
 }
 
-// The sample issue opens on its title picture: the reader shows the PNG's
+// After the intro the sample issue shows its title picture: the reader shows the PNG's
 // own pixels in VESA mode 101h, each colour through the 6-bit DAC.
 TEST(SamplePictures, TheIssueOpensOnItsTitlePicture) {
   const test::ProcessResult r = test::run_headless(
-      test::binary("LQG"), "wait 3s\nsnap title\npress Space\nwait 2s\npress Esc\nwait 2s\npress Esc\nwait 2s\npress Esc\n");
+      test::binary("LQG"), "wait 2s\npress Space\nwait 2s\nsnap title\npress Space\nwait 2s\npress Esc\nwait 2s\npress Esc\n"
+                           "wait 2s\npress Space\nwait 2s\npress Esc\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   builder::IndexedImage title;
   std::string error;

@@ -6,6 +6,8 @@
 #include "codepage/cp437.h"
 #include "data/issue_directory.h"
 #include "embedded/lqg_data_embedded.h"
+#include "graphics/intro.h"
+#include "graphics/lens.h"
 #include "graphics/picture.h"
 #include "input/handlers.h"
 #include "input/mouse.h"
@@ -119,6 +121,7 @@ int program_main() {
   sound::prepare_sound_effects();
   prepare_large_block();
   start_up_unit();
+  graphics::prepare_intro_letters();
 
   // An issue whose root menu has no items cannot be read (a bare reader).
   if (!open_issue() || !menu_record_valid(directory.root)) read_failed();
@@ -129,6 +132,10 @@ int program_main() {
   sound::apply_volume_settings();
   sound::select_tune(sound::kTuneIndexSetting);
   sound::play_effect(10);
+  // The intro, then the title picture; an issue without an intro picture
+  // goes straight on.
+  const std::int32_t intro = directory.well_known[kIntroPicture];
+  if (intro != 0) graphics::run_intro(intro);
   // The title picture stays until a key or a click; an issue without one
   // goes straight on.
   const std::int32_t title = directory.well_known[kTitlePicture];
@@ -139,6 +146,12 @@ int program_main() {
 
   run_menu(directory.root);
 
+  // The end picture under the lens; an issue without one goes straight on.
+  const std::int32_t end = directory.well_known[kEndPicture];
+  if (end != 0 && graphics::load_picture(end)) {
+    sound::play_effect(1);
+    graphics::run_lens_effect();
+  }
   text::set_text_mode();
   text::restore_text_screen();
   text::blank_palette();

@@ -384,24 +384,42 @@ Canvas thanks(std::mt19937& rng) {
 }
 
 // 320x200: the intro's texture, whose top-left 270x180 is cut into six
-// 89x89 tiles: warm marbling with a lantern's glow in each tile.
+// 89x89 tiles, one a cube face: marbling in a ramp of its own per tile,
+// with rings round the tile's middle (the intro zooms about it) and a
+// lantern's glow at the centre, so every face reads differently.
 Canvas intro_texture(std::mt19937& rng) {
   Canvas c(320, 200);
+  const Ramp tile_ramps[6] = {kFlame, kBrass, kParchment, kNight, kFlame, kBrass};
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
+      const int tx = std::min(x / 89, 2), ty = std::min(y / 89, 1);
       const float fx = static_cast<float>(x), fy = static_cast<float>(y);
       const float v = std::sin(fx * 0.045f + std::sin(fy * 0.061f) * 2.3f) + std::sin(fy * 0.052f + std::sin(fx * 0.033f) * 1.7f) +
                       0.5f * std::sin((fx + fy) * 0.11f);
-      c.set(x, y, kFlame, 0.42f + 0.13f * v);
+      const float dx = fx - (44.0f + 89.0f * static_cast<float>(tx)), dy = fy - (44.0f + 89.0f * static_cast<float>(ty));
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float rings = 0.12f * std::cos(r * 0.42f);
+      const Ramp ramp = tile_ramps[ty * 3 + tx];
+      c.set(x, y, ramp, (ramp == kNight ? 0.55f : 0.42f) + 0.11f * v + rings);
     }
   }
   for (int ty = 0; ty < 2; ++ty) {
     for (int tx = 0; tx < 3; ++tx) {
-      const float cx = 44.5f + 90.0f * static_cast<float>(tx), cy = 44.5f + 90.0f * static_cast<float>(ty);
-      glow(c, cx, cy, 40, 0.6f);
-      for (int k = 0; k < 90; ++k) {  // a ring of sparks around each glow
-        const float a = static_cast<float>(rng() % 628) / 100.0f, r = 30 + static_cast<float>(rng() % 12);
-        c.set(static_cast<int>(cx + r * std::cos(a)), static_cast<int>(cy + r * std::sin(a) * 0.83f), kFlame, 0.9f);
+      const float cx = 44.0f + 89.0f * static_cast<float>(tx), cy = 44.0f + 89.0f * static_cast<float>(ty);
+      glow(c, cx, cy, 16, 0.7f);
+      for (int k = 0; k < 60; ++k) {  // a ring of sparks round each glow
+        const float a = static_cast<float>(rng() % 628) / 100.0f, r = 30 + static_cast<float>(rng() % 10);
+        c.set(static_cast<int>(cx + r * std::cos(a)), static_cast<int>(cy + r * std::sin(a)), kFlame, 0.9f);
+      }
+      // A frame round the tile, so the cube's edges show.
+      for (int k = 0; k < 89; ++k) {
+        for (int w = 0; w < 4; ++w) {
+          const int x0 = 89 * tx, y0 = 89 * ty;
+          c.set(x0 + k, y0 + w, kBrass, 0.95f - 0.08f * static_cast<float>(w));
+          c.set(x0 + k, y0 + 88 - w, kBrass, 0.95f - 0.08f * static_cast<float>(w));
+          c.set(x0 + w, y0 + k, kBrass, 0.95f - 0.08f * static_cast<float>(w));
+          c.set(x0 + 88 - w, y0 + k, kBrass, 0.95f - 0.08f * static_cast<float>(w));
+        }
       }
     }
   }
