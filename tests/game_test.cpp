@@ -268,10 +268,11 @@ TEST_F(EarlyKey, TurnsTheInstructionsFadeRound) {
 
 // --- End to end through the sample issue ---
 
-// The title picture waits for a key; the issue opens its welcome article by
-// itself; Esc returns to the contents.
-const std::string kToContents = "wait 3s\npress Space\nwait 3s\npress Esc\nwait 2s\n";
-const std::string kLeave = "wait 2s\npress Esc\nwait 2s\npress Esc\nwait 2s\npress Esc\n";
+// A key ends the intro; the title picture waits for a key; the issue opens
+// its welcome article by itself; Esc returns to the contents. On the way out
+// the lens over the end picture waits for a key, then the end screen.
+const std::string kToContents = "wait 2s\npress Space\nwait 3s\npress Space\nwait 3s\npress Esc\nwait 2s\n";
+const std::string kLeave = "wait 2s\npress Esc\nwait 2s\npress Esc\nwait 2s\npress Space\nwait 2s\npress Esc\n";
 
 std::uint32_t game_rgb(int colour) {
   std::uint32_t rgb = 0;
