@@ -1,0 +1,154 @@
+// Printing: the printer line of an article line, and the print dialog end
+// to end through the options menu of an open article, with the printer's
+// bytes written to a file by the host.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "options/printing.h"
+#include "support/headless.h"
+#include "support/issue_fixture.h"
+
+namespace {
+
+std::string line_of(const std::string& characters, std::uint8_t attribute = 0x07) {
+  std::string line;
+  for (int i = 0; i < 80; ++i) {
+    line.push_back(i < static_cast<int>(characters.size()) ? characters[static_cast<std::size_t>(i)] : ' ');
+    line.push_back(static_cast<char>(attribute));
+  }
+  return line;
+}
+
+std::string printed(const std::string& line) {
+  std::uint8_t out[81];
+  options::printer_line(reinterpret_cast<const std::uint8_t*>(line.data()), out);
+  return std::string(reinterpret_cast<const char*>(out), 81);
+}
+
+TEST(PrinterLine, SeventyNineCharactersThenCrLf) {
+  const std::string crlf = "\r\n";
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"column 80 is never printed", line_of(std::string(79, 'a') + "Z"), std::string(79, 'a') + crlf},
+      {"80 spaces print as 79", line_of(""), std::string(79, ' ') + crlf},
+      {"codes below 32 print as spaces", line_of(std::string("\0\x07\x1f x", 5)), "    x" + std::string(74, ' ') + crlf},
+      {"box drawing passes unchanged", line_of("\xC4\xDA\xFF"), "\xC4\xDA\xFF" + std::string(76, ' ') + crlf},
+      {"attributes are not printed", line_of("ab", 0x41), "ab" + std::string(77, ' ') + crlf},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printed(c.line), c.want) << c.name;
+}
+
+const char* kManifest = R"(
+[issue]
+name = "Printing test issue"
+
+[menus.root]
+page = "root.scr"
+first_row = 14
+left_column = 9
+left_width = 30
+left = [
+  { title = "Small", type = "article", data = "small.bin" },
+  { title = "Large", type = "article", file = "large.txt" },
+]
+)";
+
+// A raw page: line 1 left to the status bar, then a line with text in
+// column 80, a line of spaces and a line of control characters and box
+// drawing.
+std::string small_page() {
+  return line_of("") + line_of(" " + std::string(78, 'm') + "Z") + line_of("") +
+         line_of(std::string(" \0\x01 \xC4\xC4 end", 10));
+}
+
+const test::BuiltIssue& fixture() {
+  static const test::BuiltIssue built = test::build_issue({
+      {"issue.toml", kManifest},
+      {"root.scr", test::menu_page(2, 0)},
+      {"small.bin", small_page()},
+      {"large.txt", test::numbered_article(449)},  // 450 lines: 72,000 bytes
+  });
+  return built;
+}
+
+// Item 1 opens by itself; F1 there, option 5, Enter asks.
+constexpr const char* kAsk = "wait 2s\npress F1\nwait 1500ms\npress 5\npress Enter\nwait 300ms\n";
+constexpr const char* kLeave = "press Esc\nwait 1500ms\npress Esc\nwait 1500ms\npress Esc\nwait 1500ms\npress Esc\n";
+
+std::string status_line() {
+  return "  Press F1 for Options" + std::string(78 - 22, ' ') + " \r\n";
+}
+
+TEST(Printing, YesPrintsTheArticleLineByLineAndEscIsNoAnswer) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const std::string dir = test::make_temp_dir();
+  const std::string out = dir + "/printer.txt";
+  const test::ProcessResult r = test::run_headless(
+      fixture().path, std::string(kAsk) + "snap question\npress Esc\nwait 300ms\nsnap still\npress Y\nwait 500ms\n" + kLeave,
+      {"--printer", "file:" + out});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto question = test::lines_of(r.out_dir + "/question.txt");
+  ASSERT_GE(question.size(), 14u);
+  EXPECT_NE(question[12].find("│  Print - Are you sure? (Y/N)  │"), std::string::npos) << question[12];
+  EXPECT_NE(question[11].find("┌" + [] { std::string s; for (int i = 0; i < 31; ++i) s += "─"; return s; }() + "┐"),
+            std::string::npos) << question[11];
+  EXPECT_EQ(test::lines_of(r.out_dir + "/still.txt"), question);
+  const std::string want = status_line() + " " + std::string(78, 'm') + "\r\n" + std::string(79, ' ') +
+                           "\r\n" + "    \xC4\xC4 end" + std::string(69, ' ') + "\r\n";
+  EXPECT_EQ(test::read_file(out), want);
+}
+
+TEST(Printing, NoSendsNothingAndNoPrinterIsAPrintError) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const std::string dir = test::make_temp_dir();
+  const std::string out = dir + "/printer.txt";
+  test::ProcessResult r = test::run_headless(fixture().path, std::string(kAsk) + "press N\nwait 1500ms\nsnap back\n" + kLeave,
+                                             {"--printer", "file:" + out});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(test::lines_of(r.out_dir + "/back.txt").at(3).find("OPTIONS") != std::string::npos, true);
+
+  // Without a printer (and with one that cannot be written) the first line
+  // fails: the error box waits for a key.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--printer", "file:" + dir + "/no/such/folder.txt"}}) {
+    r = test::run_headless(fixture().path, std::string(kAsk) + "press Y\nwait 500ms\nsnap error\npress Space\nwait 1500ms\nsnap after\n" + kLeave, args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto error = test::lines_of(r.out_dir + "/error.txt");
+    ASSERT_GE(error.size(), 14u);
+    EXPECT_NE(error[12].find("│  Print error !  │"), std::string::npos) << error[12];
+    EXPECT_EQ(test::lines_of(r.out_dir + "/after.txt").at(3).find("OPTIONS") != std::string::npos, true);
+  }
+}
+
+TEST(Printing, ALargeArticleComesFromExtendedMemoryInPieces) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  const std::string dir = test::make_temp_dir();
+  const std::string out = dir + "/printer.txt";
+  // The large article: Esc, then item 2.
+  const test::ProcessResult r = test::run_headless(
+      fixture().path,
+      "wait 2s\npress Esc\nwait 1500ms\npress 2\npress Enter\nwait 1500ms\npress F1\nwait 1500ms\npress 5\npress Enter\n"
+      "wait 300ms\npress Y\nwait 2s\n" + std::string(kLeave),
+      {"--printer", "file:" + out + ":utf8"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string text = test::read_file(out);
+  // Line 1 as stored (the status bar is the viewer's), then Line 001..449,
+  // across the pieces of 100, 100, 100, 100 and 50 lines.
+  std::string want = std::string(79, ' ') + "\r\n";
+  char line[16];
+  for (int i = 1; i <= 449; ++i) {
+    std::snprintf(line, sizeof line, " Line %03d", i);
+    want += line + std::string(79 - 9, ' ') + "\r\n";
+  }
+  ASSERT_EQ(text.size(), want.size());
+  EXPECT_TRUE(text == want);
+}
+
+}  // namespace
