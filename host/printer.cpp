@@ -1,4 +1,5 @@
-// Printer destinations: a file that the port's bytes are appended to.
+// Printer destinations: a file that the port's bytes are appended to, or
+// a CUPS destination (printer_cups.cpp).
 #include "host/printer.h"
 
 #include <cstdio>
@@ -41,8 +42,11 @@ bool ends_with(const std::string& s, const std::string& end) {
 
 }  // namespace
 
+std::unique_ptr<Printer> open_cups_printer(const std::string& name);  // printer_cups.cpp
+
 std::unique_ptr<Printer> open_printer(const std::string& spec, std::string* why_not) {
-  if (spec.empty()) return nullptr;
+  if (spec == "none") return nullptr;
+  if (spec.empty()) return open_cups_printer("");
   if (spec.starts_with("file:")) {
     std::string path = spec.substr(5);
     const bool utf8 = ends_with(path, ":utf8");
@@ -54,8 +58,8 @@ std::unique_ptr<Printer> open_printer(const std::string& spec, std::string* why_
     return std::make_unique<FilePrinter>(path, utf8);
   }
   if (ends_with(spec, ".txt") || ends_with(spec, ".TXT")) return std::make_unique<FilePrinter>(spec, false);
-  if (why_not != nullptr) *why_not = "no printer named '" + spec + "' (use file:PATH[:utf8] or a .txt file)";
-  return nullptr;
+  (void)why_not;
+  return open_cups_printer(spec);
 }
 
 }  // namespace host

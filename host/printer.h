@@ -3,8 +3,12 @@
 //   file:PATH        append the bytes to PATH as they come (code page 437)
 //   file:PATH:utf8   the same, converted to UTF-8
 //   PATH.txt         as file:PATH.txt
-//   (empty)          no printer: every write fails, as with a printer that
-//                    is off line
+//   NAME             the CUPS destination NAME: each print job (the bytes
+//                    up to the port's commit) becomes one job of UTF-8 text
+//   (empty)          the CUPS default destination
+//   none             no printer
+// Without a printer, or with a destination that is stopped, refuses the job
+// or cannot be reached, writes fail as with a printer that is off line.
 #pragma once
 
 #include <cstdint>

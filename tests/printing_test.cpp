@@ -5,6 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "options/printing.h"
 #include "support/headless.h"
@@ -117,7 +122,8 @@ TEST(Printing, NoSendsNothingAndNoPrinterIsAPrintError) {
   // Without a printer (and with one that cannot be written) the first line
   // fails: the error box waits for a key.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"--printer", "file:" + dir + "/no/such/folder.txt"}}) {
+       {std::vector<std::string>{"--printer", "none"},
+        std::vector<std::string>{"--printer", "file:" + dir + "/no/such/folder.txt"}}) {
     r = test::run_headless(fixture().path, std::string(kAsk) + "press Y\nwait 500ms\nsnap error\npress Space\nwait 1500ms\nsnap after\n" + kLeave, args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto error = test::lines_of(r.out_dir + "/error.txt");
@@ -149,6 +155,99 @@ TEST(Printing, ALargeArticleComesFromExtendedMemoryInPieces) {
   }
   ASSERT_EQ(text.size(), want.size());
   EXPECT_TRUE(text == want);
+}
+
+// A private CUPS daemon: its own configuration, spool and socket in a
+// temporary folder, jobs run as lp, file devices allowed. Stopped (by its
+// process id) when the test ends.
+class CupsDaemon {
+ public:
+  CupsDaemon() : dir_(test::make_temp_dir()), out_(test::make_temp_dir()) {
+    for (const char* d : {"/spool", "/tmp", "/cache", "/state"}) std::filesystem::create_directories(dir_ + d);
+    // The jobs write their output as lp.
+    std::filesystem::permissions(out_, std::filesystem::perms::all);
+    std::ofstream(dir_ + "/cupsd.conf") << "Listen " << socket() << "\nLogLevel warn\nDefaultAuthType None\n"
+                                        << "WebInterface No\nBrowsing No\n<Location />\n  Order allow,deny\n"
+                                        << "  Allow all\n</Location>\n<Policy default>\n  <Limit All>\n"
+                                        << "    Order deny,allow\n  </Limit>\n</Policy>\n";
+    std::ofstream(dir_ + "/cups-files.conf") << "FileDevice Yes\nUser lp\nGroup lp\nServerRoot " << dir_ << "\nRequestRoot "
+                                             << dir_ << "/spool\nTempDir " << dir_ << "/tmp\nCacheDir " << dir_
+                                             << "/cache\nStateDir " << dir_ << "/state\nErrorLog " << dir_
+                                             << "/error_log\nAccessLog " << dir_ << "/access_log\nPageLog " << dir_
+                                             << "/page_log\n";
+    // A queue that passes text through unchanged to its file device.
+    std::ofstream(out_ + "/text.ppd")
+        << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+        << "*LanguageEncoding: ISOLatin1\n*PCFileName: \"TEXT.PPD\"\n*Manufacturer: \"Gazette\"\n"
+        << "*Product: \"(Text)\"\n*ModelName: \"Text\"\n*ShortNickName: \"Text\"\n*NickName: \"Text\"\n"
+        << "*PSVersion: \"(3010.000) 0\"\n*cupsFilter: \"text/plain 0 gziptoany\"\n"
+        << "*cupsFilter: \"application/vnd.cups-raw 0 -\"\n";
+    const std::string conf = dir_ + "/cupsd.conf";
+    const std::string files = dir_ + "/cups-files.conf";
+    const std::string log = dir_ + "/cupsd.out";
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::freopen(log.c_str(), "w", stdout);
+      std::freopen(log.c_str(), "w", stderr);
+      execlp("cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 50 && !std::filesystem::exists(socket()); ++i) usleep(100'000);
+    if (!std::filesystem::exists(socket())) {
+      why_not_ = "cupsd did not start (it needs the cups-daemon package and root, to run jobs as lp): " +
+                 test::read_file(log) + test::read_file(dir_ + "/error_log");
+    }
+  }
+  ~CupsDaemon() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  CupsDaemon(const CupsDaemon&) = delete;
+  CupsDaemon& operator=(const CupsDaemon&) = delete;
+
+  const std::string& why_not() const { return why_not_; }
+  std::string socket() const { return dir_ + "/cups.sock"; }
+  std::string output() const { return out_ + "/printed.txt"; }
+  // Runs a CUPS command against this daemon.
+  int admin(const std::string& command) const {
+    return std::system(("CUPS_SERVER=" + socket() + " " + command + " >/dev/null 2>&1").c_str());
+  }
+  int add_queue(const std::string& name) const {
+    return admin("lpadmin -p " + name + " -E -v file://" + output() + " -P " + out_ + "/text.ppd");
+  }
+
+ private:
+  std::string dir_;
+  std::string out_;
+  pid_t pid_ = -1;
+  std::string why_not_;
+};
+
+TEST(PrintingCups, TheArticleIsOneJobOnTheQueueAndAStoppedQueueIsAPrintError) {
+  ASSERT_FALSE(fixture().path.empty()) << fixture().output;
+  CupsDaemon cups;
+  ASSERT_EQ(cups.why_not(), "");
+  ASSERT_EQ(cups.add_queue("gazette"), 0);
+  const std::map<std::string, std::string> env{{"CUPS_SERVER", cups.socket()}};
+  test::ProcessResult r =
+      test::run_headless(fixture().path, std::string(kAsk) + "press Y\nwait 500ms\n" + kLeave, {"--printer", "gazette"}, env);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The job is converted to UTF-8: the box characters arrive as U+2500.
+  const std::string want = status_line() + " " + std::string(78, 'm') + "\r\n" + std::string(79, ' ') + "\r\n" +
+                           "    \u2500\u2500 end" + std::string(69, ' ') + "\r\n";
+  for (int i = 0; i < 50 && test::read_file(cups.output()).size() < want.size(); ++i) usleep(100'000);
+  EXPECT_EQ(test::read_file(cups.output()), want);
+
+  // A stopped queue is off line: the first line fails.
+  ASSERT_EQ(cups.admin("cupsdisable gazette"), 0);
+  r = test::run_headless(fixture().path, std::string(kAsk) + "press Y\nwait 500ms\nsnap error\npress Space\n" + kLeave,
+                         {"--printer", "gazette"}, env);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto error = test::lines_of(r.out_dir + "/error.txt");
+  ASSERT_GE(error.size(), 14u);
+  EXPECT_NE(error[12].find("│  Print error !  │"), std::string::npos) << error[12];
 }
 
 }  // namespace

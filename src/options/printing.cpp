@@ -83,7 +83,9 @@ void printer_line(const std::uint8_t* line, std::uint8_t* out) {
   out[80] = '\n';
 }
 
-bool print_article(const std::uint8_t* article, std::int32_t size) {
+namespace {
+
+bool print_lines(const std::uint8_t* article, std::int32_t size) {
   const std::int32_t lines = std::max(size, 0) / issue::kLineBytes;
   if (size <= issue::kMaxDirectLoad) {
     for (std::int32_t l = 0; l < lines; ++l) {
@@ -113,6 +115,17 @@ bool print_article(const std::uint8_t* article, std::int32_t size) {
   }
   dos::release(piece);
   return ok;
+}
+
+}  // namespace
+
+// The commit ends the print job: the host hands the article to its print
+// system as one job, which may still refuse it.
+bool print_article(const std::uint8_t* article, std::int32_t size) {
+  const bool written = print_lines(article, size);
+  const bool committed = printer.handle >= 0 && dos::commit(printer);
+  (void)dos::io_result();
+  return written && committed;
 }
 
 void print(const std::uint8_t* article, std::int32_t size) {

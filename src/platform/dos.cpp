@@ -184,14 +184,21 @@ bool close(File& file) {
   machine::note_activity();
   if (file.handle < 0) return fail(kErrFileNotOpen);
   if (file.printer) {
-    printer::end_job();
+    const bool ended = printer::end_job();
     file = File{};
-    return true;
+    return ended ? true : fail(kErrDeviceWrite);
   }
   const int r = host::files::close(file.handle);
   file.handle = -1;
   file.writable = false;
   return r == 0 ? true : fail(dos_error(r, kErrInvalidHandle));
+}
+
+bool commit(File& file) {
+  machine::note_activity();
+  if (file.handle < 0) return fail(kErrInvalidHandle);
+  if (file.printer && !printer::end_job()) return fail(kErrDeviceWrite);
+  return true;
 }
 
 bool ioctl_get_device_info(File& file, std::uint16_t& info) {
@@ -379,7 +386,7 @@ void run_exit_procedures() {
 
 void terminate(int exit_code) {
   run_exit_procedures();
-  printer::end_job();
+  (void)printer::end_job();
   machine::current_host().shutdown();
   std::exit(exit_code);
 }

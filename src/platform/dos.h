@@ -60,6 +60,10 @@ bool read(File& file, void* buffer, std::uint16_t count, std::uint16_t* done = n
 bool write(File& file, const void* buffer, std::uint16_t count, std::uint16_t* done = nullptr);
 std::int32_t file_size(File& file);  // -1 on failure
 bool close(File& file);
+// INT 21h AH=68h, commit: for the printer, the end of a print job (the
+// host hands what was written to its print system); error 160 when it was
+// refused. Files are written through at once, so theirs does nothing.
+bool commit(File& file);
 // INT 21h AX=4400h: the device information word. A disk file answers with
 // bit 7 clear.
 bool ioctl_get_device_info(File& file, std::uint16_t& info);

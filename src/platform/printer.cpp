@@ -21,10 +21,10 @@ bool write(std::span<const std::uint8_t> bytes) {
   return g_destination->write(bytes);
 }
 
-void end_job() {
-  if (!g_destination || !g_job_open) return;
+bool end_job() {
+  if (!g_destination || !g_job_open) return true;
   g_job_open = false;
-  (void)g_destination->end_job();
+  return g_destination->end_job();
 }
 
 }  // namespace printer

@@ -14,7 +14,8 @@ namespace printer {
 void attach(std::unique_ptr<host::Printer> destination);
 // Sends bytes to the printer; false when it did not take them.
 bool write(std::span<const std::uint8_t> bytes);
-// Ends the print job under way, if any (the program's end).
-void end_job();
+// Ends the print job under way, if any (a commit of LPT1, the program's
+// end); false when the destination did not take it.
+bool end_job();
 
 }  // namespace printer
