@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "options/printing.h"
+#include "platform/dos.h"
+#include "platform/private/printer_device.h"
 #include "support/headless.h"
 #include "support/issue_fixture.h"
 
@@ -47,6 +49,51 @@ TEST(PrinterLine, SeventyNineCharactersThenCrLf) {
       {"attributes are not printed", line_of("ab", 0x41), "ab" + std::string(77, ' ') + crlf},
   };
   for (const Case& c : cases) EXPECT_EQ(printed(c.line), c.want) << c.name;
+}
+
+// What reaches the printer.
+class RecordingPrinter : public host::Printer {
+ public:
+  explicit RecordingPrinter(std::string& bytes) : bytes_(bytes) {}
+  bool write(std::span<const std::uint8_t> bytes) override {
+    bytes_.append(bytes.begin(), bytes.end());
+    return true;
+  }
+
+ private:
+  std::string& bytes_;
+};
+
+TEST(PrinterDevice, Lpt1IsADeviceThatDosPassesThroughOnlyInRawMode) {
+  test::HeadlessMachine machine;
+  std::string sent;
+  printer::attach(std::make_unique<RecordingPrinter>(sent));
+  dos::File lpt;
+  ASSERT_TRUE(dos::open(lpt, "lpt1", dos::Access::kWrite));
+  std::uint16_t info = 0;
+  ASSERT_TRUE(dos::ioctl_get_device_info(lpt, info));
+  EXPECT_EQ(info & (dos::kDeviceBit | dos::kRawBit), dos::kDeviceBit);
+  // Cooked: a write ends at Ctrl-Z.
+  ASSERT_TRUE(dos::write(lpt, "ab\x1A" "cd", 5));
+  EXPECT_EQ(sent, "ab");
+  // Only the low byte can be set.
+  EXPECT_FALSE(dos::ioctl_set_device_info(lpt, 0x0120));
+  EXPECT_EQ(dos::io_result(), dos::kErrInvalidFunction);
+  ASSERT_TRUE(dos::ioctl_set_device_info(lpt, static_cast<std::uint16_t>(info | dos::kRawBit)));
+  ASSERT_TRUE(dos::write(lpt, "ab\x1A" "cd", 5));
+  EXPECT_EQ(sent, std::string("abab\x1A" "cd"));
+  EXPECT_TRUE(dos::close(lpt));
+
+  // The reader's own device is opened in raw mode.
+  options::open_printer();
+  ASSERT_TRUE(dos::ioctl_get_device_info(options::printer, info));
+  EXPECT_EQ(info & dos::kRawBit, dos::kRawBit);
+
+  // Without a printer every write fails with a device write fault.
+  printer::attach(nullptr);
+  EXPECT_FALSE(dos::write(options::printer, "x", 1));
+  EXPECT_EQ(dos::io_result(), dos::kErrDeviceWrite);
+  EXPECT_TRUE(dos::close(options::printer));
 }
 
 const char* kManifest = R"(
