@@ -50,6 +50,7 @@ bool parse_options(int argc, char** argv, Options& options, std::vector<std::str
   options.script = env("LQG_SCRIPT");
   if (!env("LQG_OUT").empty()) options.out_dir = env("LQG_OUT");
   options.wav = env("LQG_WAV");
+  options.printer = env("LQG_PRINTER");
   options.opl = !env_flag("LQG_NO_OPL");
   options.fullscreen = env_flag("LQG_FULLSCREEN");
   options.square_pixels = env_flag("LQG_SQUARE_PIXELS");
@@ -100,6 +101,8 @@ bool parse_options(int argc, char** argv, Options& options, std::vector<std::str
         *error = "--sound-blaster needs 4.05, 2.00 or none";
         return false;
       }
+    } else if (arg == "--printer") {
+      if (!value(options.printer)) return false;
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
     } else if (arg == "--square-pixels") {
@@ -130,6 +133,9 @@ std::string usage(const std::string& program) {
          "                    or no driver\n"
          "  --sound-blaster V the Sound Blaster's DSP version: 4.05 (default), 2.00,\n"
          "                    or none for a PC without the card\n"
+         "  --printer P       where the printer (LPT1) prints: file:PATH appends its\n"
+         "                    bytes to PATH (file:PATH:utf8 converted to UTF-8), as does\n"
+         "                    a PATH ending in .txt; without it, printing fails\n"
          "  --fullscreen      start in full screen (Alt+Enter toggles it)\n"
          "  --square-pixels   show square pixels instead of the 4:3 picture\n"
          "  --help            print this help and exit\n"
@@ -146,6 +152,7 @@ std::string usage(const std::string& program) {
          "                         (default 560)\n"
          "  LQG_XMS_KB=KB|none     as --xms\n"
          "  LQG_SOUND_BLASTER=V    as --sound-blaster\n"
+         "  LQG_PRINTER=P          as --printer\n"
          "  BLASTER=...            the card's settings as the program sees them\n"
          "                         (default A220 I7 D1 H5 T6 when a card is present)\n"
          "  SDL_RENDER_DRIVER=software  draw with the host's own scaler, without GL\n"

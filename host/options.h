@@ -12,6 +12,7 @@
 //                        LQG_DOS_MEMORY_KB=N free conventional memory (default 560)
 //   --xms KB|none        LQG_XMS_KB=KB|none  extended memory of the XMS driver (default 16384)
 //   --sound-blaster V    LQG_SOUND_BLASTER=V the Sound Blaster: 4.05 (default), 2.00 or none
+//   --printer P          LQG_PRINTER=P       where the printer port's bytes go (host/printer.h)
 //   --help                                   print the host's options and exit
 #pragma once
 
@@ -36,6 +37,8 @@ struct Options {
   int xms_kb = 16384;  // -1: no XMS driver
   // The Sound Blaster's DSP version as major * 100 + minor; 0: no card.
   int sound_blaster = 405;
+  // The printer port's destination (host/printer.h); empty: no printer.
+  std::string printer;
   // Headless: how long after the script's end a program may run before it
   // is stopped as hung (exit code 124). kNever turns the check off.
   Nanos hang_timeout = 10'000'000'000;

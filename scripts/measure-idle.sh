@@ -212,6 +212,26 @@ type Ada
 measure_window "reader, options menu" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press F1
 " "Now Playing" 14
+# Search (A in the contents): the prompt waiting for a word, then a hit page
+# waiting for N or Esc.
+measure_window "reader, search prompt" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
+press A
+press Enter
+" "Search:" 14
+measure_window "reader, search hit page" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
+press A
+press Enter
+wait 1s
+type radiator
+press Enter
+" "N - Next" 16
+# Print Article (F1 in the open article, option 5): the question.
+measure_window "reader, print question" "≤ 3 %, ≤ 40 MB" "$build/LQG" "${past_title}wait 3s
+press F1
+wait 2s
+press 5
+press Enter
+" "Are you sure" 14
 # The menu waiting for a program it runs (Programs, item 9 of the contents;
 # Aurora, a native program that ends by itself after 20 s): the reader's own
 # CPU, not the program's, with the timer and the music going on. The screen

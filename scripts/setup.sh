@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   dosbox nasm
+  libcups2-dev cups-daemon cups-client cups-server-common cups-core-drivers
 )
 
 missing=()

@@ -100,6 +100,22 @@ std::vector<Case> cases() {
          {"issue.toml:9: art_starts_at_line must be 1..2, not 3"}},
         {"form page not whole lines", head_root + "left = [ { type = \"application\", data = \"a.txt\" } ]\n",
          {"issue.toml:9: 'a.txt' is 6 bytes, not a whole number of 160-byte lines"}},
+        // A sectioned article marks exactly seven sections with headings of at
+        // most 12 characters, and fits the work buffer.
+        {"diary with seven sections", head_root + "left = [ { type = \"sectioned\", file = \"d7.txt\", section = 1 } ]\n", {}},
+        {"diary with six sections", head_root + "left = [ { type = \"sectioned\", file = \"d6.txt\", section = 1 } ]\n",
+         {"issue.toml:9: 'd6.txt': a sectioned article has 7 sections (@section lines); this one has 6"}},
+        {"diary with eight sections", head_root + "left = [ { type = \"sectioned\", file = \"d8.txt\", section = 1 } ]\n",
+         {"d8.txt:16: a sectioned article has 7 sections (@section lines); this one has 8"}},
+        {"section heading over 12 characters",
+         head_root + "left = [ { type = \"sectioned\", file = \"dlong.txt\", section = 1 } ]\n",
+         {"dlong.txt:3: the section heading 'SEPTEMBER 30TH' has 14 characters; at most 12 fit",
+          "issue.toml:9: 'dlong.txt': a sectioned article has 7 sections (@section lines); this one has 6"}},
+        {"diary over 64,000 bytes", head_root + "left = [ { type = \"sectioned\", file = \"dbig.txt\", section = 1 } ]\n",
+         {"dbig.txt:400: a sectioned page has at most 400 lines; this one has 408"}},
+        {"sectioned data without marked sections",
+         head_root + "left = [ { type = \"sectioned\", data = \"line.bin\", section = 1 } ]\n",
+         {"issue.toml:9: a sectioned item's file must be a .txt article that marks its seven sections"}},
         // Everything wrong at once is listed at once, in the order of the file.
         {"several mistakes",
          "[issue]\nname = \"t\"\ntune = 13\n\n[menus.root]\n" + std::string(kRoot) +
@@ -120,6 +136,19 @@ TEST(BuilderManifest, MistakesAreListedWithFileAndLine) {
     std::string tall = "\r\n";
     for (int i = 2; i <= 25; ++i) tall += "line " + std::to_string(i) + "\r\n";
     dir.write("tall.ans", tall);
+    auto diary = [](int sections, const char* extra, int lines) {
+        std::string text = "# Diary\n";
+        if (*extra != 0) text += extra;
+        for (int k = 1; k <= sections; ++k) text += "@section JUNE " + std::to_string(k) + "\nA day.\n";
+        for (int k = 0; k < lines; ++k) text += "\n";
+        return text;
+    };
+    dir.write("d7.txt", diary(7, "", 0));
+    dir.write("d6.txt", diary(6, "", 0));
+    dir.write("d8.txt", diary(8, "", 0));
+    dir.write("dlong.txt", diary(6, "\n@section SEPTEMBER 30TH\n", 0));
+    dir.write("dbig.txt", diary(7, "", 392));
+    dir.write("line.bin", std::string(160, ' '));
     for (const Case& c : cases()) {
         const auto manifest = dir.write("issue.toml", c.manifest);
         builder::Diagnostics d;

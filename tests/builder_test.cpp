@@ -115,9 +115,23 @@ TEST(BuilderIssue, DirectoryAndRecordsDecodeBack) {
     const auto quiz = read_bytes(kFixture / "data/quiz.bin");
     ASSERT_EQ(more.size[3], static_cast<std::int32_t>(quiz.size()));
     EXPECT_EQ(descrambled(b.file, start + static_cast<std::size_t>(more.offset[3]), quiz.size()), quiz);
-    // The sectioned article ends in its table number, which counts in the size.
-    EXPECT_EQ(more.size[2], static_cast<std::int32_t>(expected.size()) + 1);
+    // The sectioned article ends in its table number, which counts in the size;
+    // the directory points search at its page and holds its section table:
+    // section 1 from the top, the others on their heading lines, entry 8 the size.
+    const auto diary_bytes = read_bytes(kFixture / "articles/diary.txt");
+    const auto diary = builder::compile_article(std::string(diary_bytes.begin(), diary_bytes.end()), "diary.txt", diag);
+    EXPECT_EQ(more.size[2], static_cast<std::int32_t>(diary.bytes.size()) + 1);
     EXPECT_EQ(descrambled(b.file, start + static_cast<std::size_t>(more.offset[2] + more.size[2] - 1), 1)[0], 2);
+    EXPECT_EQ(d.sectioned_offset[2], more.offset[2]);
+    EXPECT_EQ(d.sectioned_offset[1], 0);
+    const issue::SectionTable& table = d.section_table[2];
+    const std::vector<std::pair<std::string, int>> want{{"JUNE 6", 0},        {"JUNE 7", 6 * 160},  {"JUNE 8", 9 * 160},
+                                                       {"JUNE 9", 12 * 160}, {"JUNE 10", 15 * 160}, {"JUNE 11", 18 * 160},
+                                                       {"JUNE 12", 21 * 160}, {"", static_cast<int>(diary.bytes.size())}};
+    for (std::size_t k = 0; k < 8; ++k) {
+      EXPECT_EQ(table[k].heading, want[k].first) << k;
+      EXPECT_EQ(table[k].start, want[k].second) << k;
+    }
     // The unlisted item carries nothing.
     EXPECT_EQ(more.type[5], 42);
     EXPECT_EQ(more.offset[5], 0);

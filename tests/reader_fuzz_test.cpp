@@ -29,7 +29,7 @@ left = [
   { title = "Article", type = "article", file = "article.txt" },
   { title = "Sub", type = "submenu", menu = "sub" },
   { title = "Plain", type = "plain", file = "plain.txt" },
-  { title = "Sectioned", type = "sectioned", file = "article.txt", section = 2 },
+  { title = "Sectioned", type = "sectioned", file = "diary.txt", section = 2 },
 ]
 right = [ { title = "Other", type = 99 } ]
 
@@ -67,6 +67,7 @@ TEST(ReaderFuzz, DamagedContentNeverCrashesTheReader) {
       {"root.scr", test::menu_page(4, 1)},
       {"sub.scr", test::menu_page(2, 0)},
       {"article.txt", test::numbered_article(120)},
+      {"diary.txt", test::sectioned_article(120)},
       {"plain.txt", "\nsome plain characters\n"},
   });
   ASSERT_FALSE(built.path.empty()) << built.output;

@@ -38,7 +38,7 @@ left = [
 ]
 right = [
   { title = "Exactly 25", type = "article", file = "twentyfive.txt" },
-  { title = "Sectioned", type = "sectioned", file = "short.txt", section = 3 },
+  { title = "Sectioned", type = "sectioned", file = "diary.txt", section = 3 },
   { title = "Unlisted", type = 94 },
   { title = "Unlisted", type = 93 },
   { title = "Unlisted", type = 92 },
@@ -64,6 +64,7 @@ test::BuiltIssue build_fixture(const std::string& manifest) {
       {"sub.scr", test::menu_page(4, 0)},
       {"numbered.txt", test::numbered_article(300)},
       {"short.txt", test::numbered_article(10)},
+      {"diary.txt", test::sectioned_article(10)},
       {"thirty.txt", test::numbered_article(30)},
       {"twentyfive.txt", test::numbered_article(24)},
       {"plain.txt", "\nPlain characters, shown in brown.\n"},
@@ -211,13 +212,14 @@ TEST(Reader, SectionedArticleSelectsItsTableByItsLastByte) {
                       "press Esc\nwait 1500ms\npress Esc\nwait 2s\npress Esc\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = lines_of(r.out_dir + "/sectioned.txt");
-  ASSERT_GE(lines.size(), 11u);
+  ASSERT_GE(lines.size(), 19u);
   // A section table was given: the status bar offers the search.
   EXPECT_EQ(lines[0], "  Press F1 for Options                                     Press \"S\" to Search");
   EXPECT_EQ(lines[10], " Line 010");
+  EXPECT_EQ(lines[17], " DAY 7");
   // The table byte behind the page is not shown: the line after the last
   // is empty.
-  EXPECT_EQ(lines[11], "");
+  EXPECT_EQ(lines[18], "");
 }
 
 TEST(Reader, QuitItemPrintsOnlyItsMessage) {

@@ -89,6 +89,19 @@ void load_item_data(const MenuRecord& record, int item) {
   descramble(work_buffer, n);
 }
 
+std::int32_t load_sectioned_article(int i) {
+  const SectionTable& table = directory.section_table[static_cast<std::size_t>(i)];
+  const std::int32_t size = table[kSections - 1].start;
+  // A table no article fills leaves nothing to search; one that claims more
+  // than the work buffer takes cannot be read whole.
+  if (size == 0) return 0;
+  if (size > kMaxDirectLoad) read_failed();
+  const auto n = static_cast<std::uint16_t>(size);
+  read_content(directory.sectioned_offset[static_cast<std::size_t>(i)], work_buffer, n);
+  descramble(work_buffer, n);
+  return size;
+}
+
 void expand_plain_characters(std::int32_t n) {
   for (std::int32_t k = n - 1; k >= 0; --k) {
     const std::uint8_t ch = work_buffer[k];

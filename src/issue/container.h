@@ -42,6 +42,11 @@ std::string read_content_string(std::int32_t offset, std::int32_t size);
 void read_menu_page(const MenuRecord& record);
 void load_item_data(const MenuRecord& record, int item);
 
+// Reads sectioned article i (1..4) into the work buffer and descrambles it:
+// start[8] bytes of its section table from its offset in the directory.
+// Returns that size; 0 (nothing read) for a table that no article fills.
+std::int32_t load_sectioned_article(int i);
+
 // Expands n plain characters at the start of the work buffer into n cells
 // of attribute 6 (walking from the end, so every character is read before
 // its cell overwrites it).

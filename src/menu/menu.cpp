@@ -24,6 +24,7 @@
 #include "screen/text_page.h"
 #include "settings/settings.h"
 #include "sound/effects.h"
+#include "viewer/search.h"
 #include "viewer/viewer.h"
 
 namespace issue {
@@ -71,7 +72,7 @@ void after_form() {
   text::restore_text_screen();
 }
 
-void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
+void dispatch(MenuRecord& record, int i, std::uint8_t& key, bool& redraw) {
   const std::int16_t type = record.type[i];
   if (record.picture[i] != 0 && type != kLocked) {
     graphics::flash_picture(record.picture[i]);
@@ -111,6 +112,11 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key) {
       text::view_article(work_buffer, size - 1, &directory.section_table[t]);
       break;
     }
+    case kSearch:
+      // Over the menu still on the screen: after hits the menu fades out
+      // and in again, without hits it is redrawn in place.
+      redraw = text::search_in_menu();
+      break;
     case kQuiz:
       if (record.size[i] > kMaxDirectLoad) break;  // no quiz is that long
       load_item_data(record, i);
@@ -271,7 +277,7 @@ void run_menu(MenuRecord& record) {
       text::fade_out_and_wait();
       text::blank_palette();
     }
-    if (key == input::kEnter) dispatch(record, shown, key);
+    if (key == input::kEnter) dispatch(record, shown, key, redraw);
     if (key == 0 && scan == keyboard::kF1) options::open_options_menu(nullptr);
     if (key == input::kEsc) return;
   }

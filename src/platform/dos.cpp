@@ -19,6 +19,7 @@
 #include "codepage/cp437.h"
 #include "platform/private/devices.h"
 #include "platform/private/machine_wiring.h"
+#include "platform/private/printer_device.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 
@@ -83,6 +84,14 @@ int io_result() {
 
 bool open(File& file, std::string_view path, Access access) {
   machine::note_activity();
+  if (const std::string name = upper(path); name == "LPT1" || name == "LPT1:" || name == "PRN" || name == "PRN:") {
+    file = File{};
+    file.handle = 4;  // the printer's standard handle
+    file.writable = access != Access::kRead;
+    file.printer = true;
+    file.device_info = kDeviceBit;
+    return true;
+  }
   using host::files::OpenMode;
   const std::string p(path);
   const OpenMode mode = access == Access::kRead    ? OpenMode::kRead
@@ -139,6 +148,15 @@ bool write(File& file, const void* buffer, std::uint16_t count, std::uint16_t* d
   if (done != nullptr) *done = 0;
   if (file.handle < 0) return fail(kErrFileNotOpen);
   if (!file.writable) return fail(kErrAccessDenied);
+  if (file.printer) {
+    std::span bytes(static_cast<const std::uint8_t*>(buffer), count);
+    if ((file.device_info & kRawBit) == 0) {
+      bytes = bytes.first(static_cast<std::size_t>(std::find(bytes.begin(), bytes.end(), 0x1A) - bytes.begin()));
+    }
+    if (!printer::write(bytes)) return fail(kErrDeviceWrite);
+    if (done != nullptr) *done = static_cast<std::uint16_t>(bytes.size());
+    return true;
+  }
   const long n = host::files::write(file.handle, buffer, count);
   if (n < 0) return fail(dos_error(static_cast<int>(n), kErrDiskWrite));
   if (done != nullptr) {
@@ -165,10 +183,35 @@ std::int32_t file_size(File& file) {
 bool close(File& file) {
   machine::note_activity();
   if (file.handle < 0) return fail(kErrFileNotOpen);
+  if (file.printer) {
+    const bool ended = printer::end_job();
+    file = File{};
+    return ended ? true : fail(kErrDeviceWrite);
+  }
   const int r = host::files::close(file.handle);
   file.handle = -1;
   file.writable = false;
   return r == 0 ? true : fail(dos_error(r, kErrInvalidHandle));
+}
+
+bool commit(File& file) {
+  machine::note_activity();
+  if (file.handle < 0) return fail(kErrInvalidHandle);
+  if (file.printer && !printer::end_job()) return fail(kErrDeviceWrite);
+  return true;
+}
+
+bool ioctl_get_device_info(File& file, std::uint16_t& info) {
+  if (file.handle < 0) return fail(kErrInvalidHandle);
+  info = file.printer ? file.device_info : 0x0002;  // a file on drive C:
+  return true;
+}
+
+bool ioctl_set_device_info(File& file, std::uint16_t info) {
+  if (file.handle < 0) return fail(kErrInvalidHandle);
+  if (!file.printer || (info & 0xFF00) != 0) return fail(kErrInvalidFunction);
+  file.device_info = static_cast<std::uint16_t>(info | kDeviceBit);
+  return true;
 }
 
 bool erase(std::string_view path) {
@@ -365,6 +408,7 @@ void run_exit_procedures() {
 
 void terminate(int exit_code) {
   run_exit_procedures();
+  (void)printer::end_job();
   machine::current_host().shutdown();
   std::exit(exit_code);
 }

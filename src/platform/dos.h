@@ -21,6 +21,8 @@ enum class Access : std::uint8_t { kRead, kWrite, kReadWrite };
 struct File {
   int handle = -1;
   bool writable = false;
+  bool printer = false;            // the device LPT1 (or PRN)
+  std::uint16_t device_info = 0;   // IOCTL 4400h's answer for a device
 };
 
 inline constexpr int kErrFileNotFound = 2;
@@ -32,11 +34,20 @@ inline constexpr int kErrBadFormat = 11;
 inline constexpr int kErrReadPastEnd = 100;
 inline constexpr int kErrDiskWrite = 101;
 inline constexpr int kErrFileNotOpen = 103;
+inline constexpr int kErrDeviceWrite = 160;  // device write fault (printer off line)
+inline constexpr int kErrInvalidFunction = 1;
+
+// Device information word (IOCTL 4400h/4401h): bit 7 set for a device,
+// bit 5 raw (binary) mode, in which DOS passes every byte through; in cooked
+// mode a write to a device ends at the first Ctrl-Z (1Ah).
+inline constexpr std::uint16_t kDeviceBit = 0x0080;
+inline constexpr std::uint16_t kRawBit = 0x0020;
 
 // The result of the last failed file call (0 if none) and clears it.
 int io_result();
 
-// Opens an existing file at position 0. A file that the host will not let
+// Opens an existing file at position 0. "LPT1" and "PRN" (any case, with or
+// without a colon) open the printer device, in cooked mode. A file that the host will not let
 // us write while it runs (the program's own executable) opens read-only
 // under kReadWrite; writes to it then fail with code 5.
 bool open(File& file, std::string_view path, Access access = Access::kReadWrite);
@@ -49,6 +60,16 @@ bool read(File& file, void* buffer, std::uint16_t count, std::uint16_t* done = n
 bool write(File& file, const void* buffer, std::uint16_t count, std::uint16_t* done = nullptr);
 std::int32_t file_size(File& file);  // -1 on failure
 bool close(File& file);
+// INT 21h AH=68h, commit: for the printer, the end of a print job (the
+// host hands what was written to its print system); error 160 when it was
+// refused. Files are written through at once, so theirs does nothing.
+bool commit(File& file);
+// INT 21h AX=4400h: the device information word. A disk file answers with
+// bit 7 clear.
+bool ioctl_get_device_info(File& file, std::uint16_t& info);
+// INT 21h AX=4401h: sets it; only devices take it, and the high byte must be
+// 0 (error 1 otherwise).
+bool ioctl_set_device_info(File& file, std::uint16_t info);
 bool erase(std::string_view path);
 // DOS attributes: bit 0 read-only, 1 hidden, 2 system, 5 archive. Only
 // read-only has an effect on the host.

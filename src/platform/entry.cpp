@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/private/machine_wiring.h"
 #include "platform/private/opl_device.h"
+#include "platform/private/printer_device.h"
 #include "platform/private/sound_blaster_device.h"
 #include "platform/private/xms_device.h"
 
@@ -57,6 +58,12 @@ void run_program(int argc, char** argv, ProgramMain program) {
   if (!has_blaster && card.version > 0) info.environment.emplace_back("BLASTER", kDefaultBlaster);
   sound_blaster::set_card(card);
   xms::set_kilobytes(options.xms_kb);
+  std::string why_not;
+  printer::attach(host::open_printer(options.printer, &why_not));
+  if (!why_not.empty()) {
+    std::fprintf(stderr, "lqg: --printer: %s\n", why_not.c_str());
+    std::exit(2);
+  }
   info.free_kilobytes = options.dos_memory_kb;
   dos::set_process_info(std::move(info));
   opl::set_present(options.opl);

@@ -14,6 +14,7 @@
 #include "issue/container.h"
 #include "issue/large_items.h"
 #include "issue/program_end.h"
+#include "options/printing.h"
 #include "menu/menu.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -119,6 +120,7 @@ int program_main() {
   graphics::read_crtc_port();
   load_directory();
   sound::prepare_sound_effects();
+  options::open_printer();
   prepare_large_block();
   start_up_unit();
   graphics::prepare_intro_letters();

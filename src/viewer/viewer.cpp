@@ -5,6 +5,7 @@
 #include "viewer/viewer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "input/handlers.h"
@@ -19,6 +20,7 @@
 #include "screen/display.h"
 #include "screen/palette.h"
 #include "screen/text_page.h"
+#include "viewer/search.h"
 
 namespace text {
 
@@ -35,6 +37,7 @@ struct Article {
   std::int32_t lines = 0;
   std::int32_t bottom = 0;  // Pmax
   const char* status_bar = kStatusBar;
+  const issue::SectionTable* sections = nullptr;
 };
 Article article;
 
@@ -114,6 +117,29 @@ void open_options() {
   viewer.last_scan = 0;
 }
 
+// "S": the search over this article. The prompt band goes on display lines
+// 12-14 of the view; those lines are put back afterwards as well as the
+// first 25 lines of text memory, which a hit page covers, so the view comes
+// back as it was wherever it stands.
+void search_here() {
+  std::uint8_t* saved = save_screen();
+  const int first_line = viewer.position / 80 - viewer.window_base;
+  std::uint8_t* band = video::text_memory() + (first_line + 11) * issue::kLineBytes;
+  std::array<std::uint8_t, 3 * issue::kLineBytes> under{};
+  std::memcpy(under.data(), band, under.size());
+  const std::string t = read_search_text(first_line);
+  const bool hit = !t.empty() && search_article(t, article.buffer, article.size, *article.sections) != kNoHit;
+  std::memcpy(band, under.data(), under.size());
+  if (hit) {
+    blank_palette();
+    show_view();
+  }
+  restore_screen(saved);
+  if (hit) load_palette();
+  viewer.last_key = 0;
+  viewer.last_scan = 0;
+}
+
 }  // namespace
 
 void step_up(std::int32_t& position, std::int32_t& row_scan) {
@@ -154,7 +180,7 @@ void fetch_article_bytes(const std::uint8_t* buffer, std::int32_t size, std::int
 
 void view_article(std::uint8_t* buffer, std::int32_t size, const issue::SectionTable* sections) {
   article = {buffer, size, size / issue::kLineBytes, (size / issue::kLineBytes) * 80 - 2000,
-             sections != nullptr ? kStatusBarSearch : kStatusBar};
+             sections != nullptr ? kStatusBarSearch : kStatusBar, sections};
   viewer.window_base = 0;
   write_status_bar(buffer, article.status_bar);
   std::memcpy(video::text_memory(), buffer, 20000);
@@ -221,7 +247,7 @@ void view_article(std::uint8_t* buffer, std::int32_t size, const issue::SectionT
       if (p < pmax) step_down(p, r);
       wait_horizontal_retraces(16);
     }
-    // "S" with a section table opens the search once it exists.
+    if (viewer.last_key == 'S' && article.sections != nullptr) search_here();
     if (viewer.last_key == 0 && viewer.last_scan == keyboard::kF1) open_options();
     if (viewer.last_key == input::kEnter || viewer.last_key == input::kEsc) break;
     // Nothing held and no movement: the view stays as it is until an

@@ -36,6 +36,12 @@ std::string numbered_article(int lines) {
   return text;
 }
 
+std::string sectioned_article(int lines) {
+  std::string text = numbered_article(lines);
+  for (int k = 1; k <= 7; ++k) text += "@section DAY " + std::to_string(k) + "\n";
+  return text;
+}
+
 std::string menu_page(int left, int right) {
   std::string page = "\n  Test issue\n";
   for (int row = 3; row < 14; ++row) page += "\n";

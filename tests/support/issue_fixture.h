@@ -21,6 +21,11 @@ BuiltIssue build_issue(const std::map<std::string, std::string>& files);
 // page line k + 1 holds "Line k".
 std::string numbered_article(int lines);
 
+// numbered_article(lines) followed by the seven section headings a
+// sectioned article needs ("DAY 1" .. "DAY 7", on page lines lines + 2 ..
+// lines + 8).
+std::string sectioned_article(int lines);
+
 // A 24-line menu page whose rows 14.. name `left` and `right` items.
 std::string menu_page(int left, int right);
 

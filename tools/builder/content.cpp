@@ -151,6 +151,38 @@ class Compiler {
     blank_field_marks(page.bytes, item.type);
   }
 
+  static constexpr const char* kSectionsInMarkup =
+      "a sectioned item's file must be a .txt article that marks its seven sections with @section lines";
+
+  // The section table of a sectioned article: section 1 starts at the top,
+  // each later one on its heading's line, and entry 8 holds the size.
+  void section_table(ItemSpec& item, const TextPage& page) {
+    if (lower_extension(item.file.path) != ".txt") {
+      d_.error(m_.file, item.file.line, kSectionsInMarkup);
+      return;
+    }
+    const auto& marked = page.sections;
+    if (static_cast<int>(marked.size()) != kSectionCount) {
+      const int line = marked.size() > static_cast<std::size_t>(kSectionCount)
+                           ? marked[static_cast<std::size_t>(kSectionCount)].source_line
+                           : 0;
+      const std::string message = "a sectioned article has " + std::to_string(kSectionCount) +
+                                  " sections (@section lines); this one has " + std::to_string(marked.size());
+      if (line > 0) {
+        d_.error(m_.display(item.file.path), line, message);
+      } else {
+        d_.error(m_.file, item.file.line, "'" + item.file.path + "': " + message);
+      }
+      return;
+    }
+    for (std::size_t k = 0; k < marked.size(); ++k) {
+      item.sections[k].heading = marked[k].heading;
+      item.sections[k].start = static_cast<std::uint16_t>(k == 0 ? 0 : marked[k].line * kLineBytes);
+    }
+    // A page over 64,000 bytes is reported by the size check.
+    item.sections[kSectionCount] = {"", static_cast<std::uint16_t>(std::min<std::size_t>(page.bytes.size(), 0xFFFF))};
+  }
+
   bool check_size(const ItemSpec& item, const PathValue& p, std::size_t size, std::int32_t max, bool lines) {
     if (lines && size % kLineBytes != 0) {
       d_.error(m_.file, p.line, "'" + p.path + "' is " + std::to_string(size) +
@@ -180,10 +212,12 @@ class Compiler {
           if (auto page = this->page(item.file, true, item.art_starts_at_line)) {
             check_page(*page, item.file, use, art_line(item.file, item.art_starts_at_line));
             check_form_page(*page, item);
+            if (sectioned) section_table(item, *page);
             item.bytes = std::move(page->bytes);
           }
         } else if (item.data.present() && read(item.data, item.bytes)) {
           check_size(item, item.data, item.bytes.size(), max_page, true);
+          if (sectioned) d_.error(m_.file, item.data.line, kSectionsInMarkup);
         }
         if (sectioned) item.bytes.push_back(static_cast<std::uint8_t>(item.section));
         break;

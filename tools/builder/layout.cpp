@@ -99,6 +99,12 @@ class Layout {
       } else if (data != ItemData::kNone) {
         offset = append(item.bytes, true);
         size = static_cast<std::int32_t>(item.bytes.size());
+        if (data == ItemData::kSectioned && item.section >= 1 && item.section <= 4) {
+          // Search reads the page behind this offset through table `section`.
+          const auto t = static_cast<std::size_t>(item.section);
+          image_.directory.sectioned_offset[t] = offset;
+          image_.directory.section_table[t] = item.sections;
+        }
       }
       // std::map keeps `r` valid while the children are placed.
       r.offset[i] = offset;

@@ -43,6 +43,7 @@ struct ItemSpec {
   int art_starts_at_line = kDefaultArtStartsAtLine;  // when `file` is .ans
 
   std::vector<std::uint8_t> bytes;  // the item's data, plain, once compiled
+  issue::SectionTable sections{};   // a sectioned item's table, once compiled
 };
 
 struct MenuSpec {

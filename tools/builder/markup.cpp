@@ -133,6 +133,27 @@ TextPage compile_article(std::string_view utf8, const std::string& file, Diagnos
       paragraph.flush(page);
       const std::vector<Cell> rule(kTextWidth, Cell{kRuleChar, kRuleAttr});
       page.put(page.add_line(kTextAttr, number), kTextColumn, rule);
+    } else if (text.starts_with("@section")) {
+      // A section of a sectioned article: its heading shows as a subheading
+      // and the section starts on that line.
+      paragraph.flush(page);
+      const std::string_view rest = text.substr(8);
+      const std::string_view heading = trim_left(rest);
+      if ((!rest.empty() && rest.front() != ' ' && rest.front() != '\t') || heading.empty()) {
+        diagnostics.error(file, number, "write a section's heading as @section HEADING");
+      } else if (parse(heading, kSubheadingAttr, number)) {
+        std::string stored;
+        for (const Cell& c : cells) stored.push_back(static_cast<char>(c.ch));
+        if (stored.size() > kMaxSectionHeading) {
+          diagnostics.error(file, number, "the section heading '" + std::string(heading) + "' has " +
+                                              std::to_string(stored.size()) + " characters; at most " +
+                                              std::to_string(kMaxSectionHeading) + " fit");
+        } else {
+          const int at = page.add_line(kTextAttr, number);
+          page.put(at, kTextColumn, cells);
+          page.sections.push_back({std::move(stored), at, number});
+        }
+      }
     } else if (text.starts_with("## ")) {
       paragraph.flush(page);
       if (parse(trim_left(text.substr(3)), kSubheadingAttr, number) && !too_wide("the subheading", number)) {

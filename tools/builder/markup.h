@@ -18,6 +18,10 @@
 namespace builder {
 
 inline constexpr int kTextWidth = 78;  // columns 2..79 of an article
+// A section heading is stored as a length byte and at most 12 characters.
+inline constexpr std::size_t kMaxSectionHeading = 12;
+// A sectioned article has exactly this many sections.
+inline constexpr int kSectionCount = 7;
 
 // `allow_spans` is false for plain-text items, which the reader shows in a
 // single colour: a colour span there is a mistake, not a no-op.

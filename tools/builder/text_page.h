@@ -22,6 +22,13 @@ struct Cell {
 struct TextPage {
   std::vector<std::uint8_t> bytes;  // a multiple of 160
   std::vector<int> source_lines;    // one per page line; 0 = not known
+  // Sections marked in article markup ("@section HEADING"), in page order.
+  struct Section {
+    std::string heading;  // CP437
+    int line = 0;         // 0-based page line of the heading
+    int source_line = 0;
+  };
+  std::vector<Section> sections;
 
   int lines() const { return static_cast<int>(bytes.size() / kLineBytes); }
   // Appends a line of blanks in `attr`; returns its 0-based index.
