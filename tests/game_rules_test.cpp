@@ -270,7 +270,13 @@ TEST(GameRules, GoldenTraceOfThreeThousandFrames) {
   std::string effects;
   for (int f = 1; f <= 3000; ++f) {
     game::update(g, scripted_keys(f));
-    for (int i = 0; i < g.effect_count; ++i) effects += " " + std::to_string(f) + ":" + std::to_string(g.effects[i]);
+    for (int i = 0; i < g.effect_count; ++i) {
+      // Appended piece by piece: GCC 12 at -O3 misreads " " + std::string as an overlapping copy.
+      effects += ' ';
+      effects += std::to_string(f);
+      effects += ':';
+      effects += std::to_string(g.effects[i]);
+    }
     if (f % 50 != 0) continue;
     const game::Player& p = g.player;
     out << f << " player " << p.x << "," << p.y << " s" << p.state << " v" << p.vertical_speed << " fr" << p.frame
