@@ -22,6 +22,8 @@
 # A headless run that takes longer than HEADLESS_TIMEOUT_S (default 300) is
 # stopped and reported as such.
 #
+# ONLY=TEXT measures only the waiting states whose names contain TEXT.
+#
 # Prints a markdown table.
 set -euo pipefail
 
@@ -98,6 +100,8 @@ check_screen() {
 # measure_window NAME GOAL PROGRAM SCRIPT_TEXT [MARKER [SETTLE_S MEASURE_S]]
 measure_window() {
   local name=$1 goal=$2 program=$3 script=$4 marker=${5:-}
+  # ONLY=PATTERN measures just the states whose names contain it.
+  [[ -z ${ONLY:-} || $name == *"$ONLY"* ]] || return 0
   local settle_s=${6:-$settle_s} measure_s=${7:-$measure_s}
   name+=$(check_screen "$program" "$script" "$marker")
   local dir
@@ -300,7 +304,9 @@ virtual_s=133.6
 # The best of three runs: a shared machine only ever makes a run slower.
 best_s=""
 speed=""
+[[ -n ${ONLY:-} ]] && speed="not measured (ONLY=$ONLY)"
 for _ in 1 2 3; do
+  [[ -n $speed ]] && break
   t0=$(now_s)
   set +e
   LQG_HOST=headless LQG_SCRIPT="$headless_script" LQG_OUT="$work" \
