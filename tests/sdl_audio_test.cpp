@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -26,25 +27,34 @@
 
 namespace {
 
+bool has_display() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+// An SDL host whose sound goes to SDL's disk driver, into `raw`: the file
+// grows as the device takes each buffer.
+std::unique_ptr<host::Host> disk_audio_host(const std::string& dir, const std::string& raw, std::string* error) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  host::Options options;
+  options.out_dir = dir;
+  return host::create_sdl_host(options, error);
+}
+
 void opl_write(std::uint8_t reg, std::uint8_t value) {
   machine::outp(0x388, reg);
   machine::outp(0x389, value);
 }
 
 TEST(SdlAudio, ChipToneReachesTheDeviceWithoutGapsOrClicks) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no DISPLAY";
+  if (!has_display()) GTEST_SKIP() << "no DISPLAY";
   const char* seconds_env = std::getenv("LQG_AUDIO_TEST_SECONDS");
   const double seconds = seconds_env != nullptr ? std::atof(seconds_env) : 2.0;
   const std::string dir = test::make_temp_dir();
   const std::string raw = dir + "/audio.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-
-  host::Options options;
-  options.out_dir = dir;
   std::string error;
-  auto host = host::create_sdl_host(options, &error);
+  auto host = disk_audio_host(dir, raw, &error);
   ASSERT_TRUE(host) << error;
   machine::attach(*host);
   // A sustained sine on channel 0 (about 438 Hz), keyed on at once.
@@ -111,28 +121,19 @@ TEST(SdlAudio, ChipToneReachesTheDeviceWithoutGapsOrClicks) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
-
-namespace {
-
 // The card's blocks on SDL's audio thread beside the chip: an effect started
 // by the logic reaches the device (SDL's disk driver, whose file grows as
 // the device takes each buffer). The time from Play effect to the first
 // buffer that carries the sound is printed: the figure of
 // docs/performance.md (scripts/measure-latency.sh runs more of them).
 TEST(SdlAudio, CardEffectReachesTheDevice) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no DISPLAY";
+  if (!has_display()) GTEST_SKIP() << "no DISPLAY";
   const char* runs_env = std::getenv("LQG_LATENCY_RUNS");
   const int runs = runs_env != nullptr ? std::atoi(runs_env) : 4;
   const std::string dir = test::make_temp_dir();
   const std::string raw = dir + "/audio.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  host::Options options;
-  options.out_dir = dir;
   std::string error;
-  auto host = host::create_sdl_host(options, &error);
+  auto host = disk_audio_host(dir, raw, &error);
   ASSERT_TRUE(host) << error;
   machine::attach(*host);
   issue::get_driver_entry();
