@@ -64,11 +64,15 @@ void remove_highlight(const MenuRecord& r, int s) {
   }
 }
 
-// The end of a form: the screen fades out from full brightness and the
-// text screen comes back.
-void after_form() {
+// The end of a quiz or a form: the screen fades out from full brightness,
+// the picture (if any) waits for a key, and the text screen comes back.
+void after_page(std::int32_t picture = 0) {
   text::fade_level = 64;
   text::fade_out_and_wait();
+  if (picture != 0) {
+    graphics::show_picture(picture);
+    text::set_text_mode();
+  }
   text::restore_text_screen();
 }
 
@@ -125,9 +129,7 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key, bool& redraw) {
       if (!pages::quiz_fits(work_buffer, record.size[i])) break;
       text::show_cursor();
       pages::run_quiz(work_buffer, record.size[i]);
-      text::fade_level = 64;
-      text::fade_out_and_wait();
-      text::restore_text_screen();
+      after_page();
       break;
     case kProgram:
       load_item_data(record, i);
@@ -138,27 +140,21 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key, bool& redraw) {
       if (!pages::voting_fits(work_buffer, record.size[i])) break;
       text::show_cursor();
       pages::run_voting_form(work_buffer, record.size[i]);
-      after_form();
+      after_page();
       break;
     case kApplication:
       load_item_data(record, i);
       if (!pages::application_fits(record.size[i] / kLineBytes)) break;
       text::show_cursor();
       pages::run_application_form(work_buffer, record.size[i] / kLineBytes);
-      after_form();
+      after_page();
       break;
     case kReaderForm:
       load_item_data(record, i);
       if (!pages::reader_form_fits(record.size[i] / kLineBytes)) break;
       text::show_cursor();
       pages::run_reader_form(work_buffer, record.size[i] / kLineBytes);
-      text::fade_level = 64;
-      text::fade_out_and_wait();
-      if (directory.well_known[kAfterFormPicture] != 0) {
-        graphics::show_picture(directory.well_known[kAfterFormPicture]);
-        text::set_text_mode();
-      }
-      text::restore_text_screen();
+      after_page(directory.well_known[kAfterFormPicture]);
       break;
     case kGame:
       reveal_password(record, i);
