@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   dosbox nasm
   libcups2-dev cups-daemon cups-client cups-server-common cups-core-drivers
+  printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

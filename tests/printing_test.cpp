@@ -207,10 +207,20 @@ TEST(Printing, ALargeArticleComesFromExtendedMemoryInPieces) {
 // A private CUPS daemon: its own configuration, spool and socket in a
 // temporary folder, jobs run as lp, file devices allowed. Stopped (by its
 // process id) when the test ends.
+//
+// Its PDF queue runs the system's cups-pdf backend with a device URI of
+// cups-pdf:/NAME, for which cups-pdf reads /etc/cups/cups-pdf-NAME.conf
+// instead of its main settings. The daemon writes that file under a name of
+// its own for as long as it runs, so the PDFs land in this daemon's folder;
+// the system's own settings are only read.
 class CupsDaemon {
  public:
   CupsDaemon() : dir_(test::make_temp_dir()), out_(test::make_temp_dir()) {
-    for (const char* d : {"/spool", "/tmp", "/cache", "/state"}) std::filesystem::create_directories(dir_ + d);
+    for (const char* d : {"/spool", "/tmp", "/cache", "/state", "/pdf-spool", "/pdf-tmp"}) {
+      std::filesystem::create_directories(dir_ + d);
+    }
+    std::filesystem::create_directories(pdf_dir());
+    std::filesystem::permissions(dir_ + "/pdf-tmp", std::filesystem::perms::all);
     // The jobs write their output as lp.
     std::filesystem::permissions(out_, std::filesystem::perms::all);
     std::ofstream(dir_ + "/cupsd.conf") << "Listen " << socket() << "\nLogLevel warn\nDefaultAuthType None\n"
@@ -229,6 +239,16 @@ class CupsDaemon {
         << "*Product: \"(Text)\"\n*ModelName: \"Text\"\n*ShortNickName: \"Text\"\n*NickName: \"Text\"\n"
         << "*PSVersion: \"(3010.000) 0\"\n*cupsFilter: \"text/plain 0 gziptoany\"\n"
         << "*cupsFilter: \"application/vnd.cups-raw 0 -\"\n";
+    // A PostScript printer: CUPS turns the text into PostScript, cups-pdf
+    // into a PDF.
+    std::ofstream(out_ + "/pdf.ppd")
+        << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+        << "*LanguageEncoding: ISOLatin1\n*PCFileName: \"PDF.PPD\"\n*Manufacturer: \"Gazette\"\n"
+        << "*Product: \"(PDF)\"\n*ModelName: \"PDF\"\n*ShortNickName: \"PDF\"\n*NickName: \"PDF\"\n"
+        << "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"2\"\n*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+        << "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+        << "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n"
+        << "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
     const std::string conf = dir_ + "/cupsd.conf";
     const std::string files = dir_ + "/cups-files.conf";
     const std::string log = dir_ + "/cupsd.out";
@@ -250,6 +270,8 @@ class CupsDaemon {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    std::error_code ignored;
+    if (!pdf_conf_.empty()) std::filesystem::remove(pdf_conf_, ignored);
   }
   CupsDaemon(const CupsDaemon&) = delete;
   CupsDaemon& operator=(const CupsDaemon&) = delete;
@@ -264,15 +286,45 @@ class CupsDaemon {
   int add_queue(const std::string& name) const {
     return admin("lpadmin -p " + name + " -E -v file://" + output() + " -P " + out_ + "/text.ppd");
   }
+  // The PDF queue, or why there is none.
+  std::string add_pdf_queue(const std::string& name) {
+    if (!std::filesystem::exists(kCupsPdf)) {
+      return std::string(kCupsPdf) + " is missing (it comes with the printer-driver-cups-pdf package)";
+    }
+    // cups-pdf takes letters and digits after "cups-pdf:/".
+    const std::string instance = "lqgtest" + std::to_string(getpid());
+    pdf_conf_ = "/etc/cups/cups-pdf-" + instance + ".conf";
+    std::ofstream conf(pdf_conf_);
+    conf << "Out " << pdf_dir() << "\nAnonDirName " << pdf_dir() << "\nSpool " << dir_ << "/pdf-spool\nGSTmp " << dir_
+         << "/pdf-tmp\nLog " << dir_ << "\nGrp lp\n";
+    conf.close();
+    if (!conf) return "cannot write " + pdf_conf_ + " (it needs root)";
+    if (admin("lpadmin -p " + name + " -E -v cups-pdf:/" + instance + " -P " + out_ + "/pdf.ppd") != 0) {
+      return "lpadmin failed";
+    }
+    return "";
+  }
+  std::string pdf_dir() const { return out_ + "/pdf"; }
+  // What the daemon and cups-pdf said, for a failure message.
+  std::string logs() const {
+    std::string text = test::read_file(dir_ + "/error_log");
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      if (entry.path().filename().string().rfind("cups-pdf-", 0) == 0) text += test::read_file(entry.path().string());
+    }
+    return text;
+  }
 
  private:
+  static constexpr const char* kCupsPdf = "/usr/lib/cups/backend/cups-pdf";
+
   std::string dir_;
   std::string out_;
   pid_t pid_ = -1;
   std::string why_not_;
+  std::string pdf_conf_;
 };
 
-TEST(PrintingCups, TheArticleIsOneJobOnTheQueueAndAStoppedQueueIsAPrintError) {
+TEST(PrintingCups, TheArticleIsOneJobOnEachQueueAndAStoppedQueueIsAPrintError) {
   ASSERT_FALSE(fixture().path.empty()) << fixture().output;
   CupsDaemon cups;
   ASSERT_EQ(cups.why_not(), "");
@@ -286,6 +338,26 @@ TEST(PrintingCups, TheArticleIsOneJobOnTheQueueAndAStoppedQueueIsAPrintError) {
                            "    \u2500\u2500 end" + std::string(69, ' ') + "\r\n";
   for (int i = 0; i < 50 && test::read_file(cups.output()).size() < want.size(); ++i) usleep(100'000);
   EXPECT_EQ(test::read_file(cups.output()), want);
+
+  // The PDF queue makes the three lines one PDF page (its text is compared
+  // on the raw queue above: the PDF's glyphs need not map back to text).
+  ASSERT_EQ(cups.add_pdf_queue("gazette-pdf"), "");
+  r = test::run_headless(fixture().path, std::string(kAsk) + "press Y\nwait 500ms\n" + kLeave, {"--printer", "gazette-pdf"},
+                         env);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string pdf;
+  for (int i = 0; i < 100 && pdf.empty(); ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator(cups.pdf_dir())) {
+      const std::string bytes = test::read_file(entry.path().string());
+      if (bytes.find("%%EOF") != std::string::npos) pdf = entry.path().string();
+    }
+    if (pdf.empty()) usleep(100'000);
+  }
+  ASSERT_NE(pdf, "") << "no PDF from the PDF queue:\n" << cups.logs();
+  EXPECT_EQ(test::read_file(pdf).rfind("%PDF-", 0), 0u);
+  const test::ProcessResult info = test::run_process("/usr/bin/pdfinfo", {pdf}, {});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_NE(info.out.find("\nPages:           1\n"), std::string::npos) << info.out;
 
   // A stopped queue is off line: the first line fails.
   ASSERT_EQ(cups.admin("cupsdisable gazette"), 0);
