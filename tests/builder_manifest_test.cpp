@@ -116,6 +116,17 @@ std::vector<Case> cases() {
         {"sectioned data without marked sections",
          head_root + "left = [ { type = \"sectioned\", data = \"line.bin\", section = 1 } ]\n",
          {"issue.toml:9: a sectioned item's file must be a .txt article that marks its seven sections"}},
+        // Search reads one article through each table; the same article in
+        // two places is still one.
+        {"two diaries with one section number",
+         head_root + "left = [ { type = \"sectioned\", file = \"d7.txt\", section = 2 },\n"
+                     "  { type = \"sectioned\", file = \"d7b.txt\", section = 2 } ]\n",
+         {"issue.toml:10: section = 2 is already the article 'd7.txt' (line 9); each of the four section tables "
+          "holds one article"}},
+        {"one diary listed twice",
+         head_root + "left = [ { type = \"sectioned\", file = \"d7.txt\", section = 2 },\n"
+                     "  { type = \"sectioned\", file = \"d7.txt\", section = 2 } ]\n",
+         {}},
         // Everything wrong at once is listed at once, in the order of the file.
         {"several mistakes",
          "[issue]\nname = \"t\"\ntune = 13\n\n[menus.root]\n" + std::string(kRoot) +
@@ -144,6 +155,7 @@ TEST(BuilderManifest, MistakesAreListedWithFileAndLine) {
         return text;
     };
     dir.write("d7.txt", diary(7, "", 0));
+    dir.write("d7b.txt", diary(7, "\n", 0));
     dir.write("d6.txt", diary(6, "", 0));
     dir.write("d8.txt", diary(8, "", 0));
     dir.write("dlong.txt", diary(6, "\n@section SEPTEMBER 30TH\n", 0));

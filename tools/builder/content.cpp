@@ -340,6 +340,26 @@ class Compiler {
       }
       for (ItemSpec& i : menu.items) item(i);
     }
+    one_article_per_table();
+  }
+
+  // Search reads one article through each of the four section tables: a
+  // second article given the same number would silently take the table from
+  // the first. The same article in two menus is one article.
+  void one_article_per_table() {
+    std::map<int, const ItemSpec*> owner;
+    for (const MenuSpec& menu : m_.menus) {
+      for (const ItemSpec& i : menu.items) {
+        const auto info = item_type(i.type);
+        if (!info || info->data != ItemData::kSectioned || i.section < 1 || i.section > 4) continue;
+        const auto [first, fresh] = owner.try_emplace(i.section, &i);
+        const ItemSpec& other = *first->second;
+        if (fresh || (other.file.path == i.file.path && other.data.path == i.data.path)) continue;
+        const std::string what = other.file.present() ? other.file.path : other.data.path;
+        d_.error(m_.file, i.line, "section = " + std::to_string(i.section) + " is already the article '" + what +
+                                      "' (line " + std::to_string(other.line) + "); each of the four section tables holds one article");
+      }
+    }
   }
 
  private:
