@@ -21,33 +21,25 @@ namespace {
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr int kFieldColumn = 29, kFieldRow = 13;
 
-void put_text(int column, int row, const std::string& text, std::uint8_t attribute) {
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    std::uint8_t* cell = text::text_cell(column + static_cast<int>(k), row);
-    cell[0] = static_cast<std::uint8_t>(text[k]);
-    cell[1] = attribute;
-  }
-}
-
 void draw_password_screen() {
-  for (int row = 1; row <= 25; ++row) put_text(1, row, std::string(80, ' '), 0x07);
-  put_text(34, 11, "Enter Password", 0x07);
+  for (int row = 1; row <= 25; ++row) text::write_text(1, row, std::string(80, ' '), 0x07);
+  text::write_text(34, 11, "Enter Password", 0x07);
   std::string line(28, '\xC4');
   line.front() = '\xDA';
   line.back() = '\xBF';
-  put_text(27, 12, line, 0x08);
-  put_text(27, 13, "\xB3", 0x08);
-  put_text(28, 13, std::string(26, ' '), 0x07);
-  put_text(54, 13, "\xB3", 0x08);
+  text::write_text(27, 12, line, 0x08);
+  text::write_text(27, 13, "\xB3", 0x08);
+  text::write_text(28, 13, std::string(26, ' '), 0x07);
+  text::write_text(54, 13, "\xB3", 0x08);
   line.front() = '\xC0';
   line.back() = '\xD9';
-  put_text(27, 14, line, 0x08);
-  put_text(19, 15, "( Hint : Get 1000 points in Girder Hoppers )", 0x07);
+  text::write_text(27, 14, line, 0x08);
+  text::write_text(19, 15, "( Hint : Get 1000 points in Girder Hoppers )", 0x07);
 }
 
 void show_typed(const std::string& typed) {
   // What the typing prints: the characters, then the cursor after them.
-  put_text(kFieldColumn, kFieldRow, typed + std::string(kPasswordLength - typed.size(), ' '), 0x07);
+  text::write_text(kFieldColumn, kFieldRow, typed + std::string(kPasswordLength - typed.size(), ' '), 0x07);
   video::set_cursor_position(kFieldRow - 1, kFieldColumn - 1 + static_cast<int>(typed.size()));
 }
 

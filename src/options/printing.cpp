@@ -40,9 +40,7 @@ void draw_box(int column, std::string_view text) {
     put(column + i, 14, left ? 0xC0 : right ? 0xD9 : 0xC4, 0x07);
   }
   put(column, 13, 0xB3, 0x07);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    put(column + 1 + static_cast<int>(i), 13, static_cast<std::uint8_t>(text[i]), 0x0C);
-  }
+  text::write_text(column + 1, 13, text, 0x0C);
   put(column + width - 1, 13, 0xB3, 0x07);
 }
 

@@ -71,7 +71,7 @@ void draw_band(int top) {
 void band_question(int top, int column, std::string_view text) {
   const int line = display_line(form, top + 1);
   fill(1, line, 80, ' ', kEditAttribute);
-  write_text(column, line, text, kPromptAttribute);
+  text::write_text(column, line, text, kPromptAttribute);
   const int after = column + static_cast<int>(text.size());
   if (after <= 80) {
     fill(after, line, 1, ' ', kHidden);
@@ -102,7 +102,7 @@ void read_name(const SaveLayout& s, std::string& name) {
   for (;;) {
     std::string shown = name;
     shown.append(static_cast<std::size_t>(s.name_width) - name.size(), '_');
-    write_text(s.name_column, line, shown, kPromptAttribute);
+    text::write_text(s.name_column, line, shown, kPromptAttribute);
     place_cursor(form, s.name_column + static_cast<int>(name.size()), line);
     const std::uint8_t c = wait_key().key;
     if (c == kBackspace) {
@@ -131,7 +131,7 @@ std::string shown_path(const std::string& path, std::size_t room) {
 // The band with `text`, until a key; then the covered lines come back.
 void band_notice(int top, std::string_view text, int column) {
   draw_band(top);
-  write_text(column, display_line(form, top + 1), text, kPromptAttribute);
+  text::write_text(column, display_line(form, top + 1), text, kPromptAttribute);
   park_cursor(form);
   wait_any_key();
   restore_band(top);
@@ -243,10 +243,10 @@ MenuChoice form_menu(const MenuLayout& layout) {
   save_band(layout.top);
   if (layout.framed) {
     draw_frame(form, 24, layout.top, 34, 3);
-    write_text(26, display_line(form, layout.top + 1), kMenuText, kPromptAttribute);
+    text::write_text(26, display_line(form, layout.top + 1), kMenuText, kPromptAttribute);
   } else {
     draw_band(layout.top);
-    write_text(layout.text_column, display_line(form, layout.top + 1), kMenuText, kPromptAttribute);
+    text::write_text(layout.text_column, display_line(form, layout.top + 1), kMenuText, kPromptAttribute);
   }
   park_cursor(form);
   for (;;) {
@@ -267,7 +267,7 @@ void save_dialog(const SaveLayout& s, int lines) {
   save_band(s.top);
   draw_band(s.top);
   const int middle = display_line(form, s.top + 1);
-  write_text(s.prompt_column, middle, s.prompt, kPromptAttribute);
+  text::write_text(s.prompt_column, middle, s.prompt, kPromptAttribute);
   // Where the file goes: the current directory, or the user's documents
   // folder when the current one cannot take files.
   std::string folder;
@@ -279,7 +279,7 @@ void save_dialog(const SaveLayout& s, int lines) {
       band_question(s.top, kMessageColumn, "Abort? [Y/N]");
       if (ask("YN") == 'Y') return;
       fill(1, middle, 80, ' ', kEditAttribute);
-      write_text(s.prompt_column, middle, s.prompt, kPromptAttribute);
+      text::write_text(s.prompt_column, middle, s.prompt, kPromptAttribute);
       continue;
     }
     if (!s.extension.empty()) {
@@ -296,7 +296,7 @@ void save_dialog(const SaveLayout& s, int lines) {
       if (answer == 'A') return;
       if (answer == 'N') {
         fill(1, middle, 80, ' ', kEditAttribute);
-        write_text(s.prompt_column, middle, s.prompt, kPromptAttribute);
+        text::write_text(s.prompt_column, middle, s.prompt, kPromptAttribute);
         continue;
       }
     }

@@ -125,7 +125,7 @@ void show_missed(int q, int given) {
   title += std::to_string(q);
   title += ":       ";
   if (q < 10) title += " ";
-  write_text(26, display_line(7), title, kPrompt);
+  text::write_text(26, display_line(7), title, kPrompt);
   fill(1, display_line(8), 80, kRule, kFrame);
 
   fill(1, display_line(16 + h), 80, kRule, kFrame);
@@ -136,10 +136,10 @@ void show_missed(int q, int given) {
     gave = " The answer you gave was ";
     gave += letter(given);
   }
-  write_text(26, display_line(17 + h), gave, kPrompt);
+  text::write_text(26, display_line(17 + h), gave, kPrompt);
   std::string correct = "  The correct answer was ";
   correct += letter(header.correct[qi]);
-  write_text(26, display_line(18 + h), correct, kPrompt);
+  text::write_text(26, display_line(18 + h), correct, kPrompt);
   fill(1, display_line(19 + h), 80, kRule, kFrame);
 
   park_cursor();
@@ -174,8 +174,8 @@ void show_results() {
   line += std::to_string(score);
   line += "/10.      ";
   if (score < 10) line += " ";
-  write_text(26, display_line(12), line, kPrompt);
-  write_text(26, display_line(14), "  Press a key to continue...  ", kPrompt);
+  text::write_text(26, display_line(12), line, kPrompt);
+  text::write_text(26, display_line(14), "  Press a key to continue...  ", kPrompt);
   park_cursor();
   wait_any_key();
   save_lines(196, display_line(11), 5);
@@ -191,7 +191,7 @@ bool confirm() {
   const int at = done ? 28 : 24;
   const int width = done ? 25 : 33;
   draw_frame(at, 12, width, 3);
-  write_text(at + 2, display_line(13), done ? " Are you done? (Y/N) " : " Do you want to abort? (Y/N) ", kPrompt);
+  text::write_text(at + 2, display_line(13), done ? " Are you done? (Y/N) " : " Do you want to abort? (Y/N) ", kPrompt);
   park_cursor();
   std::uint8_t key = 0;
   do {

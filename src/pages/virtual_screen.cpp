@@ -89,14 +89,6 @@ void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribu
   }
 }
 
-void write_text(int column, int line, std::string_view text, std::uint8_t attribute) {
-  std::uint8_t* c = text::text_cell(column, line);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    c[i * 2] = static_cast<std::uint8_t>(text[i]);
-    c[i * 2 + 1] = attribute;
-  }
-}
-
 void draw_frame(const View& v, int column, int top, int width, int height) {
   const int first = display_line(v, top);
   const int last = display_line(v, top + height - 1);

@@ -54,8 +54,6 @@ input::Key wait_key();
 void wait_any_key();
 
 void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribute);
-// `text` is code page 437.
-void write_text(int column, int line, std::string_view text, std::uint8_t attribute);
 // A single-line frame `width` cells wide from `column` over `height` display
 // lines from display line `top`, its inside blank, in attribute 07h.
 void draw_frame(const View& v, int column, int top, int width, int height);

@@ -28,6 +28,14 @@ void fill_cells(std::uint8_t* destination, std::int32_t count, std::uint16_t cel
   }
 }
 
+void write_text(int column, int row, std::string_view text, std::uint8_t attribute) {
+  std::uint8_t* c = text_cell(column, row);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    c[i * 2] = static_cast<std::uint8_t>(text[i]);
+    c[i * 2 + 1] = attribute;
+  }
+}
+
 std::uint8_t* save_screen() {
   auto* block = new std::uint8_t[issue::kScreenBytes];
   std::memcpy(block, video::text_memory(), issue::kScreenBytes);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace text {
 
@@ -19,6 +20,8 @@ extern const char kStatusBarSearch[79];
 // Cells of (character, attribute 7) from `text` into the start of `page`.
 void write_status_bar(std::uint8_t* page, const char* text);
 void fill_cells(std::uint8_t* destination, std::int32_t count, std::uint16_t cell);
+// `text` (code page 437) in `attribute` from cell (column, row) on.
+void write_text(int column, int row, std::string_view text, std::uint8_t attribute);
 
 // The first 4,000 bytes of text memory, saved to and restored from the heap.
 std::uint8_t* save_screen();

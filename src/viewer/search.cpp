@@ -23,14 +23,6 @@ constexpr std::uint8_t kHighlight = 0x1F;
 constexpr int kPromptColumn = 9;  // after "Search: "
 constexpr int kBackspace = 0x08;
 
-void put_text(int column, int row, const std::string& s, std::uint8_t attribute) {
-  for (std::size_t i = 0; i < s.size() && column + static_cast<int>(i) <= 80; ++i) {
-    std::uint8_t* c = text_cell(column + static_cast<int>(i), row);
-    c[0] = static_cast<std::uint8_t>(s[i]);
-    c[1] = attribute;
-  }
-}
-
 void fill_line(int row, std::uint8_t ch, std::uint8_t attribute) {
   fill_cells(text_cell(1, row), 80, static_cast<std::uint16_t>(ch | attribute << 8));
 }
@@ -66,7 +58,7 @@ void show_hit(const std::uint8_t* article, std::int32_t size, std::int32_t c, st
   // A hit exactly at a section's first byte counts to the section before.
   std::size_t k = 0;
   while (k < 6 && sections[k + 1].start < 2 * c) ++k;
-  put_text(23, 25, sections[k].heading + ":   N - Next   Esc - Abort", kBright);
+  write_text(23, 25, sections[k].heading + ":   N - Next   Esc - Abort", kBright);
   load_palette();
 }
 
@@ -77,14 +69,14 @@ std::string read_search_text(int first_line) {
   fill_line(row - 1, kLineChar, kNormal);
   fill_line(row, ' ', kNormal);
   fill_line(row + 1, kLineChar, kNormal);
-  put_text(1, row, "Search: ", kBright);
+  write_text(1, row, "Search: ", kBright);
   std::string text;
   auto place_cursor = [&] {
     video::set_cursor_position(row - 1, kPromptColumn - 1 + static_cast<int>(text.size()));
   };
   auto erase_last = [&] {
     text.pop_back();
-    put_text(kPromptColumn + static_cast<int>(text.size()), row, " ", kNormal);
+    write_text(kPromptColumn + static_cast<int>(text.size()), row, " ", kNormal);
   };
   place_cursor();
   show_cursor();
@@ -99,7 +91,7 @@ std::string read_search_text(int first_line) {
       if (!text.empty()) erase_last();
     } else if (k.key >= 32 && text.size() < kMaxSearchText) {
       text.push_back(static_cast<char>(k.key));
-      put_text(kPromptColumn + static_cast<int>(text.size()) - 1, row, text.substr(text.size() - 1), kNormal);
+      write_text(kPromptColumn + static_cast<int>(text.size()) - 1, row, text.substr(text.size() - 1), kNormal);
     }
     place_cursor();
   }

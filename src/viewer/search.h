@@ -20,7 +20,8 @@ inline constexpr std::uint8_t kSearchFinished = 255;  // hits shown, article sea
 
 // Read search text: draws the band on virtual lines first_line + 12 .. + 14
 // (display lines 12..14 of a view starting at virtual line first_line) and
-// reads at most 71 characters, upper-cased. Empty when the reader gave none.
+// reads at most 71 characters, as typed (the search compares small letters
+// as capitals). Empty when the reader gave none.
 std::string read_search_text(int first_line = 0);
 
 // Search article: shows every hit of `text` in the article of `size` bytes
