@@ -6,6 +6,7 @@
 // removed with system calls only (openat, getdents64, unlinkat), so the
 // same removal serves the normal end and a signal.
 #include "host/child.h"
+#include "host/files.h"
 #include "host/host.h"
 
 #include <dirent.h>
@@ -142,18 +143,8 @@ void install_handlers() {
 bool write_all(const std::string& path, const void* data, std::size_t size, mode_t mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  const auto* p = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0;
+  const bool written = files::write(fd, data, size) == static_cast<long>(size);
+  return ::close(fd) == 0 && written;
 }
 
 std::string read_small(const std::string& path) {

@@ -36,10 +36,6 @@ class FilePrinter : public Printer {
   bool utf8_;
 };
 
-bool ends_with(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<Printer> open_cups_printer(const std::string& name);  // printer_cups.cpp
@@ -49,7 +45,7 @@ std::unique_ptr<Printer> open_printer(const std::string& spec, std::string* why_
   if (spec.empty()) return open_cups_printer("");
   if (spec.starts_with("file:")) {
     std::string path = spec.substr(5);
-    const bool utf8 = ends_with(path, ":utf8");
+    const bool utf8 = path.ends_with(":utf8");
     if (utf8) path.resize(path.size() - 5);
     if (path.empty()) {
       if (why_not != nullptr) *why_not = "file: needs a path";
@@ -57,7 +53,7 @@ std::unique_ptr<Printer> open_printer(const std::string& spec, std::string* why_
     }
     return std::make_unique<FilePrinter>(path, utf8);
   }
-  if (ends_with(spec, ".txt") || ends_with(spec, ".TXT")) return std::make_unique<FilePrinter>(spec, false);
+  if (spec.ends_with(".txt") || spec.ends_with(".TXT")) return std::make_unique<FilePrinter>(spec, false);
   (void)why_not;
   return open_cups_printer(spec);
 }

@@ -6,25 +6,21 @@ namespace printer {
 namespace {
 
 std::unique_ptr<host::Printer> g_destination;
-bool g_job_open = false;
 
 }  // namespace
 
 void attach(std::unique_ptr<host::Printer> destination) {
   g_destination = std::move(destination);
-  g_job_open = false;
 }
 
 bool write(std::span<const std::uint8_t> bytes) {
   if (!g_destination) return false;
-  g_job_open = true;
   return g_destination->write(bytes);
 }
 
 bool end_job() {
-  if (!g_destination || !g_job_open) return true;
-  g_job_open = false;
-  return g_destination->end_job();
+  // A destination with nothing written since its last job has none to end.
+  return !g_destination || g_destination->end_job();
 }
 
 }  // namespace printer

@@ -92,7 +92,6 @@ struct State {
   bool speaker = false;
   Mode mode = Mode::kIdle;
   bool block_complete = false;  // DMA supplied the whole current block
-  int block_length = 0;
   machine::Nanos block_end = 0;
   PendingCapture capture;
   // Mixer chip
@@ -180,14 +179,13 @@ void capture(const DmaChannel& from, int count, machine::Nanos at) {
 void start_block(int length) {
   const DmaChannel before = channel();
   const int moved = dma_transfer(channel(), length, nullptr);
-  g.block_length = length;
   g.block_complete = moved == length;
   g.block_end = machine::now() + static_cast<machine::Nanos>(length) * sample_period();
   if (g.mode == Mode::kSingle) capture(before, moved, machine::now());
 }
 
 void dsp_reset() {
-  const std::uint8_t tc = g.time_constant;
+  // The time constant stays as it was.
   g.to_read.clear();
   g.to_read.push_back(0xAA);
   g.command = 0;
@@ -196,7 +194,6 @@ void dsp_reset() {
   g.mode = Mode::kIdle;
   g.speaker = false;
   g.auto_length = 2048;
-  g.time_constant = tc;
   g.capture.pending = false;
 }
 
@@ -332,8 +329,6 @@ bool is_dma_port(std::uint16_t port) {
 }  // namespace
 
 void set_card(const Card& card) { g_card = card; }
-const Card& card() { return g_card; }
-
 Card card_from_blaster(const std::string& blaster, Card card) {
   // Each of A (hexadecimal), I and D (decimal) is read up to the next blank.
   auto field = [&](char letter, int base, int& out) {

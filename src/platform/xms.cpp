@@ -126,7 +126,6 @@ Entry entry_point() {
 }
 
 void set_kilobytes(std::int32_t kilobytes) { g_kilobytes = kilobytes; }
-std::int32_t kilobytes() { return g_kilobytes; }
 
 void reset() { g = State{}; }
 

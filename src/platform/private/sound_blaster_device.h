@@ -33,7 +33,6 @@ struct Card {
   int dma = 1;
 };
 void set_card(const Card& card);
-const Card& card();
 // The resources a BLASTER value names (A, I, D), where it names them all;
 // the others stay as they are.
 Card card_from_blaster(const std::string& blaster, Card card);

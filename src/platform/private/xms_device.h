@@ -9,7 +9,6 @@ namespace xms {
 // kNoDriver leaves the driver out. Kept across resets.
 inline constexpr std::int32_t kNoDriver = -1;
 void set_kilobytes(std::int32_t kilobytes);
-std::int32_t kilobytes();
 
 void reset();
 
