@@ -32,14 +32,15 @@ class CupsPrinter : public Printer {
     return true;
   }
 
+  // Every end clears a failed write, so the next print starts afresh.
   bool end_job() override {
-    const bool ok = !failed_;
+    bool ok = !failed_;
+    failed_ = false;
     if (job_ != 0) {
       const ipp_status_t status = cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_name_.c_str());
       job_ = 0;
-      if (status > IPP_STATUS_OK_CONFLICTING) return false;
+      ok = ok && status <= IPP_STATUS_OK_CONFLICTING;
     }
-    failed_ = false;
     return ok;
   }
 
