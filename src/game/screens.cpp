@@ -188,8 +188,7 @@ void win_screen(const std::string& line1, const std::string& line2) {
     if (input::key_waiting() && input::tick_counter >= 50) break;
   }
   keyboard::discard_keys();
-  text::fade_step = -2;
-  while (text::fade_level != 2 || text::fade_step != 0) text::apply_fade_level(text::fade_level);
+  text::fade_out_and_wait();
 }
 
 std::uint32_t clock_seed() {

@@ -123,7 +123,6 @@ void play_intro(std::int32_t offset) {
   std::uint8_t applied = 0;
   std::uint8_t* page = issue::work_buffer;
   do {
-    drawing_target = page;
     if (text::fade_level != applied) {
       applied = text::fade_level;
       text::apply_fade_level(applied);
@@ -136,7 +135,6 @@ void play_intro(std::int32_t offset) {
     input::tick_counter = intro.frame_clock;
     if (applied == 64 && (input::key_waiting() || intro.frame_clock >= 666)) text::fade_step = -2;  // the key stays queued
   } while (text::fade_step != 0 || applied != 2);
-  drawing_target = nullptr;
   keyboard::discard_keys();
 }
 

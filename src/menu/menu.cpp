@@ -106,11 +106,10 @@ void dispatch(MenuRecord& record, int i, std::uint8_t& key, bool& redraw) {
     }
     case kSectioned: {
       const std::int32_t size = record.size[i];
-      if (size < 1) read_failed();
-      load_item_data(record, i);
       // A page of 64,000 bytes and its table byte make a large item: the
       // byte is then in extended memory, beyond the work buffer's copy.
-      if (size > kMaxDirectLoad + 1) read_failed();
+      if (size < 1 || size > kMaxDirectLoad + 1) read_failed();
+      load_item_data(record, i);
       const std::uint8_t t = size > kMaxDirectLoad ? large_item_byte(size - 1) : work_buffer[size - 1];
       if (t < 1 || t > 4) read_failed();
       text::view_article(work_buffer, size - 1, &directory.section_table[t]);

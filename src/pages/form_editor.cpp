@@ -140,14 +140,8 @@ void band_notice(int top, std::string_view text, int column) {
 }  // namespace
 
 void start_form_page(const std::uint8_t* page, int lines) {
-  text::blank_palette();
-  text::rebuild_palette();
-  std::uint8_t* memory = video::text_memory();
-  std::memset(memory, 0, kVirtualBytes);
-  std::memcpy(memory, page, static_cast<std::size_t>(lines) * kLineBytes);
   form = {};
-  set_display_start(0, 0);
-  park_cursor(form);
+  start_page(form, page, lines);
 }
 
 int edit_check_field() {

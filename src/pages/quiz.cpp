@@ -25,7 +25,6 @@ QuizState quiz;
 
 namespace {
 
-constexpr std::uint8_t kBoxAttribute = 0x0F;
 constexpr std::uint8_t kFrame = 0x07;
 constexpr std::uint8_t kPrompt = 0x0C;
 
@@ -41,61 +40,6 @@ void keep_cursor_in_view() { pages::keep_cursor_in_view(quiz); }
 void centre_cursor() { pages::centre_cursor(quiz); }
 void draw_frame(int column, int top, int width, int height) { pages::draw_frame(quiz, column, top, width, height); }
 void save_lines(int from_line, int to_line, int count) { copy_lines(from_line, to_line, count); }
-
-// Mark answer: the keys while the cursor rests on a box. True when a tick
-// was made.
-bool mark_answer() {
-  std::uint8_t* c = text::text_cell(quiz.cursor_column, quiz.cursor_line);
-  for (;;) {
-    c[1] = kBoxAttribute;
-    const input::Key k = wait_key();
-    if (k.key == input::kEnter || k.key == ' ') {
-      c[0] = kTick;
-      quiz.step = +1;
-      return true;
-    }
-    if (k.key == input::kEsc) {
-      quiz.step = 0;
-      return false;
-    }
-    if (k.is(keyboard::kUp)) {
-      quiz.step = -1;
-      return false;
-    }
-    if (k.is(keyboard::kDown)) {
-      quiz.step = +1;
-      return false;
-    }
-    if (k.is(keyboard::kF10)) {
-      quiz.step = 0;
-      quiz.finish = true;
-      return false;
-    }
-  }
-}
-
-void keys_at_top() {
-  for (;;) {
-    const input::Key k = wait_key();
-    if (k.is(keyboard::kDown) || k.key == input::kEnter || k.key == ' ') {
-      quiz.step = +1;
-      return;
-    }
-    if (k.is(keyboard::kUp)) {
-      quiz.step = -1;
-      return;
-    }
-    if (k.key == input::kEsc) {
-      quiz.step = 0;
-      return;
-    }
-    if (k.is(keyboard::kF10)) {
-      quiz.step = 0;
-      quiz.finish = true;
-      return;
-    }
-  }
-}
 
 std::string letter(int k) {
   std::string out = "\"";
@@ -218,19 +162,13 @@ bool quiz_fits(const std::uint8_t* buffer, std::int32_t size) {
 void run_quiz(const std::uint8_t* buffer, std::int32_t size) {
   if (!quiz_fits(buffer, size)) return;
   header = issue::decode_quiz_header(std::span(buffer, issue::kQuizHeaderBytes).first<issue::kQuizHeaderBytes>());
-  text::blank_palette();
-  text::rebuild_palette();
-  std::uint8_t* memory = video::text_memory();
-  std::memset(memory, 0, kVirtualBytes);
-  std::memcpy(memory, buffer + issue::kQuizHeaderBytes, static_cast<std::size_t>(header.lines) * kLineBytes);
+  quiz = {};
+  start_page(quiz, buffer + issue::kQuizHeaderBytes, header.lines);
   for (int line = 1; line <= header.lines; ++line) fill(1, line, 1, 0, 0);
   for (int s = 1; s <= issue::kQuizBoxes; ++s) {
     box_cell(s)[0] = 0;
-    box_cell(s)[1] = kBoxAttribute;
+    box_cell(s)[1] = kLitBox;
   }
-  quiz = {};
-  set_display_start(0, 0);
-  park_cursor();
   text::fade_in_and_wait();
 
   for (;;) {
@@ -241,7 +179,7 @@ void run_quiz(const std::uint8_t* buffer, std::int32_t size) {
     }
     keep_cursor_in_view();
     if (quiz.box > 0) {
-      if (mark_answer()) {
+      if (tick_box_keys(quiz, quiz.step, &quiz.finish)) {  // Mark answer
         const int p = (quiz.box - 1) % 4 + 1;
         for (int k = 1; k <= 4; ++k) {
           if (k != p) box_cell(quiz.box - p + k)[0] = 0;
@@ -249,7 +187,7 @@ void run_quiz(const std::uint8_t* buffer, std::int32_t size) {
         quiz.box = quiz.box - p + 4;
       }
     } else {
-      keys_at_top();
+      top_keys(quiz.step, &quiz.finish);
     }
     quiz.box += quiz.step;
     if (quiz.box < 0) quiz.box = 0;

@@ -7,6 +7,7 @@
 #include "platform/timer_keyboard.h"
 #include "platform/video.h"
 #include "screen/display.h"
+#include "screen/palette.h"
 #include "screen/text_page.h"
 
 namespace pages {
@@ -81,12 +82,59 @@ void wait_any_key() {
   keyboard::discard_keys();
 }
 
-void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribute) {
-  std::uint8_t* c = text::text_cell(column, line);
-  for (int i = 0; i < count; ++i) {
-    c[i * 2] = ch;
-    c[i * 2 + 1] = attribute;
+void start_page(View& v, const std::uint8_t* page, int lines) {
+  text::blank_palette();
+  text::rebuild_palette();
+  std::uint8_t* memory = video::text_memory();
+  std::memset(memory, 0, kVirtualBytes);
+  std::memcpy(memory, page, static_cast<std::size_t>(lines) * kLineBytes);
+  set_display_start(0, 0);
+  park_cursor(v);
+}
+
+bool tick_box_keys(const View& v, int& step, bool* finish) {
+  std::uint8_t* c = text::text_cell(v.cursor_column, v.cursor_line);
+  for (;;) {
+    c[1] = kLitBox;
+    const input::Key k = wait_key();
+    if (k.key == input::kEnter || k.key == ' ') {
+      c[0] = kTick;
+      step = +1;
+      return true;
+    }
+    if (k.key == input::kEsc || (finish != nullptr && k.is(keyboard::kF10))) {
+      step = 0;
+      if (k.key != input::kEsc) *finish = true;
+      return false;
+    }
+    if (k.is(keyboard::kUp) || k.is(keyboard::kDown)) {
+      step = k.is(keyboard::kUp) ? -1 : +1;
+      return false;
+    }
   }
+}
+
+void top_keys(int& step, bool* finish) {
+  for (;;) {
+    const input::Key k = wait_key();
+    if (k.is(keyboard::kDown) || k.key == input::kEnter || k.key == ' ') {
+      step = +1;
+      return;
+    }
+    if (k.is(keyboard::kUp)) {
+      step = -1;
+      return;
+    }
+    if (k.key == input::kEsc || (finish != nullptr && k.is(keyboard::kF10))) {
+      step = 0;
+      if (k.key != input::kEsc) *finish = true;
+      return;
+    }
+  }
+}
+
+void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribute) {
+  text::fill_cells(text::text_cell(column, line), count, static_cast<std::uint16_t>(ch | attribute << 8));
 }
 
 void draw_frame(const View& v, int column, int top, int width, int height) {

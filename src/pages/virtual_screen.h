@@ -18,6 +18,7 @@ inline constexpr std::size_t kVirtualBytes = kLineBytes * kVirtualLines;  // 32,
 inline constexpr int kMaxPageLines = 175;  // lines 176..200 are save areas
 inline constexpr std::uint8_t kTick = 251;  // a check mark in code page 437
 inline constexpr std::uint8_t kRule = 0xC4;  // a horizontal line
+inline constexpr std::uint8_t kLitBox = 0x0F;  // the tick box under the cursor
 
 // The view and the cursor of one page: the virtual line (0-based) on
 // display line 1 and the cursor cell (1-based, on the virtual screen).
@@ -52,6 +53,19 @@ void centre_cursor(View& v);
 input::Key wait_key();
 // Waits for a key, then drops it and every other waiting key.
 void wait_any_key();
+
+// A page's first `lines` lines into a cleared virtual screen, under a black
+// palette that is rebuilt for the fade in; the view at the top and the
+// cursor parked.
+void start_page(View& v, const std::uint8_t* page, int lines);
+
+// The keys on the tick box under the cursor (lit in kLitBox): Enter
+// or Space ticks it and steps on (true), Up and Down step, Esc stops with
+// step 0. With `finish`, F10 also stops and sets it.
+bool tick_box_keys(const View& v, int& step, bool* finish = nullptr);
+// The keys above the first box: Down, Enter and Space step on, Up steps
+// back, Esc stops; F10 as on a box.
+void top_keys(int& step, bool* finish = nullptr);
 
 void fill(int column, int line, int count, std::uint8_t ch, std::uint8_t attribute);
 // A single-line frame `width` cells wide from `column` over `height` display

@@ -18,46 +18,6 @@ std::uint8_t* box_cell(int b) {
 }
 int boxes() { return header.last_box[static_cast<std::size_t>(header.groups)]; }
 
-// The keys on a box: true when a tick was made.
-bool tick_box() {
-  std::uint8_t* c = text::text_cell(form.cursor_column, form.cursor_line);
-  for (;;) {
-    c[1] = kCursorAttribute;
-    const input::Key k = wait_key();
-    if (k.key == input::kEnter || k.key == ' ') {
-      c[0] = kTick;
-      form.step = +1;
-      return true;
-    }
-    if (k.key == input::kEsc) {
-      form.step = 0;
-      return false;
-    }
-    if (k.is(keyboard::kUp) || k.is(keyboard::kDown)) {
-      form.step = k.is(keyboard::kUp) ? -1 : +1;
-      return false;
-    }
-  }
-}
-
-void keys_at_top() {
-  for (;;) {
-    const input::Key k = wait_key();
-    if (k.is(keyboard::kDown) || k.key == input::kEnter || k.key == ' ') {
-      form.step = +1;
-      return;
-    }
-    if (k.is(keyboard::kUp)) {
-      form.step = -1;
-      return;
-    }
-    if (k.key == input::kEsc) {
-      form.step = 0;
-      return;
-    }
-  }
-}
-
 void place_on_box(int b) {
   if (b == 0) {
     place_cursor(form, 1, 1);
@@ -85,7 +45,7 @@ void run_voting_form(const std::uint8_t* buffer, std::int32_t size) {
     place_on_box(form.field);
     keep_cursor_in_view(form);
     if (form.field > 0) {
-      if (tick_box()) {
+      if (tick_box_keys(form, form.step)) {
         int g = 1;
         while (header.last_box[static_cast<std::size_t>(g)] < form.field) ++g;
         const int first = header.last_box[static_cast<std::size_t>(g - 1)] + 1;
@@ -96,7 +56,7 @@ void run_voting_form(const std::uint8_t* buffer, std::int32_t size) {
         form.field = last;
       }
     } else {
-      keys_at_top();
+      top_keys(form.step);
     }
     form.field += form.step;
     if (form.field < 0) form.field = 0;
