@@ -40,8 +40,7 @@ class Checker {
   void picture(const std::string& where, std::int64_t offset) {
     if (offset == 0 || !span_inside(where, offset, 6)) return;
     // The picture runs at most to the end of the content area.
-    const auto bytes = issue_.read(offset, issue_.content_length() - offset, false);
-    if (const std::string why = gif_problem(bytes); !why.empty()) {
+    if (const std::string why = gif_problem(issue_.rest_from(offset)); !why.empty()) {
       problem(where, "the picture at offset " + std::to_string(offset) + " cannot be shown: " + why);
     }
   }
@@ -54,9 +53,7 @@ class Checker {
     for (int n = 1; n <= issue::kEffects; ++n) {
       const std::string where = "sound effect " + std::to_string(n);
       if (!span_inside(where, at, 4)) return;
-      const auto field = issue_.read(at, 4, false);
-      const std::uint32_t stored = field[0] | (field[1] << 8) | (field[2] << 16) | (static_cast<std::uint32_t>(field[3]) << 24);
-      const std::int64_t length = issue::unscramble_sample_length(stored, static_cast<std::uint32_t>(at - offset));
+      const std::int64_t length = issue_.sample_length_at(offset, at);
       if (!span_inside(where, at + 4, length)) return;
       total += length;
       at += 4 + length;

@@ -39,7 +39,8 @@ class BallotParser {
  public:
   BallotParser(const std::string& file, Diagnostics& d) : file_(file), d_(d), head_(file, d, "ballot") {}
 
-  bool parse(std::string_view source) {
+  // The voting data, or nothing after reporting the source's mistakes.
+  std::optional<std::vector<std::uint8_t>> parse(std::string_view source) {
     before_ = d_.all().size();
     last_line_ = head_.read(source, [this](const std::string& line, int number) { take(line, number); });
     return finish();
@@ -133,7 +134,7 @@ class BallotParser {
     groups_.back().choices.push_back(std::move(c));
   }
 
-  bool finish() {
+  std::optional<std::vector<std::uint8_t>> finish() {
     head_.finish();
     if (groups_.empty()) d_.error(file_, last_line_, "the ballot has no groups; start one with '? question'");
     for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -146,9 +147,9 @@ class BallotParser {
                                         "; a group needs at least two");
       }
     }
-    if (d_.all().size() != before_) return false;
+    if (d_.all().size() != before_) return std::nullopt;
     std::vector<int> source;
-    const std::vector<std::uint8_t> data = lay_out(&source);
+    std::vector<std::uint8_t> data = lay_out(&source);
     const int lines = static_cast<int>((data.size() - issue::kVotingHeaderBytes) / kLineBytes);
     if (lines > issue::kFormMaxLines) {
       const int at = source[static_cast<std::size_t>(issue::kFormMaxLines)];
@@ -156,7 +157,8 @@ class BallotParser {
                "the ballot page has at most " + std::to_string(issue::kFormMaxLines) + " lines; this one has " +
                    std::to_string(lines) + " (line " + std::to_string(issue::kFormMaxLines + 1) + " comes from here)");
     }
-    return d_.all().size() == before_;
+    if (d_.all().size() != before_) return std::nullopt;
+    return data;
   }
 
   const std::string& file_;
@@ -236,9 +238,7 @@ class FormChecker {
 
 std::optional<std::vector<std::uint8_t>> compile_ballot(std::string_view utf8_text, const std::string& file,
                                                         Diagnostics& diagnostics) {
-  BallotParser parser(file, diagnostics);
-  if (!parser.parse(utf8_text)) return std::nullopt;
-  return parser.lay_out();
+  return BallotParser(file, diagnostics).parse(utf8_text);
 }
 
 bool ballot_source(std::span<const std::uint8_t> data, std::string& out, std::string& error) {

@@ -56,9 +56,7 @@ class Inspector {
     std::int64_t at = bank;
     for (int n = 1; n <= issue::kEffects; ++n) {
       if (!issue_.inside(at, 4)) break;
-      const auto f = issue_.read(at, 4, false);
-      const std::uint32_t stored = f[0] | (f[1] << 8) | (f[2] << 16) | (static_cast<std::uint32_t>(f[3]) << 24);
-      const std::uint32_t length = issue::unscramble_sample_length(stored, static_cast<std::uint32_t>(at - bank));
+      const std::uint32_t length = issue_.sample_length_at(bank, at);
       out_ << format(n == 1 ? "%d:%u" : " %d:%u", n, length);
       at += 4 + static_cast<std::int64_t>(length);
     }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "files.h"
+#include "format/sample_bank.h"
 
 namespace builder {
 namespace {
@@ -61,6 +62,16 @@ std::vector<std::uint8_t> IssueView::read(std::int64_t offset, std::int64_t size
   std::vector<std::uint8_t> out(from, from + size);
   if (scrambled) scramble(out);
   return out;
+}
+
+std::span<const std::uint8_t> IssueView::rest_from(std::int64_t offset) const {
+  return std::span(file).subspan(static_cast<std::size_t>(content_start() + offset));
+}
+
+std::uint32_t IssueView::sample_length_at(std::int64_t bank, std::int64_t at) const {
+  const auto f = read(at, 4, false);
+  const std::uint32_t stored = f[0] | (f[1] << 8) | (f[2] << 16) | (static_cast<std::uint32_t>(f[3]) << 24);
+  return issue::unscramble_sample_length(stored, static_cast<std::uint32_t>(at - bank));
 }
 
 issue::MenuRecord IssueView::record_at(std::int64_t offset) const {

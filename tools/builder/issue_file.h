@@ -36,8 +36,13 @@ struct IssueView {
   // The bytes at a content offset, descrambled if `scrambled`; callers check
   // inside() first.
   std::vector<std::uint8_t> read(std::int64_t offset, std::int64_t size, bool scrambled) const;
+  // The content from `offset` to its end, unread; inside() first.
+  std::span<const std::uint8_t> rest_from(std::int64_t offset) const;
   // A menu record stored at a content offset (scrambled).
   issue::MenuRecord record_at(std::int64_t offset) const;
+  // The sample count of the sound-bank record at `at` in the bank that
+  // starts at `bank`; inside(at, 4) first.
+  std::uint32_t sample_length_at(std::int64_t bank, std::int64_t at) const;
 };
 
 // Reads the file and its directory. Fails when there is not exactly one

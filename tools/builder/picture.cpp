@@ -260,10 +260,13 @@ IndexedImage quantise(int width, int height, std::span<const std::uint8_t> rgb) 
   IndexedImage image{width, height, {}, {}};
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   image.pixels.resize(count);
-  std::unordered_map<std::uint32_t, std::uint32_t> seen;  // colour -> index, or pixel count beyond 256
+  // Up to 256 colours are kept exactly; the 257th sends the image through
+  // median cut, which redoes the pixels and the palette.
+  std::unordered_map<std::uint32_t, std::uint32_t> seen;  // colour -> index
   for (std::size_t i = 0; i < count; ++i) {
     const auto [it, fresh] = seen.try_emplace(rgb_at(rgb, i), static_cast<std::uint32_t>(seen.size()));
-    if (fresh && seen.size() <= 256) {
+    if (seen.size() > 256) break;
+    if (fresh) {
       for (int a = 0; a < 3; ++a) image.palette.push_back(static_cast<std::uint8_t>(channel(it->first, a)));
     }
     image.pixels[i] = static_cast<std::uint8_t>(it->second);
@@ -442,29 +445,27 @@ bool write_indexed_png(const std::filesystem::path& path, const IndexedImage& im
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
   std::vector<std::uint8_t> pixels = image.pixels;
   for (int y = 0; y < image.height; ++y) rows[static_cast<std::size_t>(y)] = pixels.data() + static_cast<std::size_t>(y * image.width);
-  const std::filesystem::path temporary = path.string() + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = "cannot create " + temporary.string();
-    return false;
-  }
+  // Encoded in memory, then written whole: a failure leaves no part file.
+  std::vector<std::uint8_t> encoded;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, &png_error_to_string, &png_warning_ignored);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info;
   if (ok) {
-    png_init_io(png, file);
+    png_set_write_fn(
+        png, &encoded,
+        [](png_structp p, png_bytep data, png_size_t length) {
+          auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+          out->insert(out->end(), data, data + length);
+        },
+        [](png_structp) {});
     ok = write_rows(png, info, image, plte, rows);
   }
   if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-  ok = std::fclose(file) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temporary, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temporary, ec);
+  if (!ok) {
     if (error.empty()) error = "cannot write " + path.string();
     return false;
   }
-  return true;
+  return write_file_atomically(path, encoded, 0644, error);
 }
 
 bool picture_for_issue(const std::filesystem::path& path, std::vector<std::uint8_t>& gif, std::string& error) {

@@ -42,13 +42,15 @@ class QuizParser {
  public:
   QuizParser(const std::string& file, Diagnostics& d) : file_(file), d_(d), head_(file, d, "quiz") {}
 
-  bool parse(std::string_view utf8) {
+  // The quiz data, or nothing after reporting the source's mistakes.
+  std::optional<std::vector<std::uint8_t>> parse(std::string_view utf8) {
     before_ = d_.all().size();
     last_line_ = head_.read(utf8, [this](const std::string& line, int number) { take(line, number); });
     return finish();
   }
 
-  std::vector<std::uint8_t> lay_out() const {
+  // The page; `page_source` gets the source line of every page line.
+  std::vector<std::uint8_t> lay_out(std::vector<int>* page_source = nullptr) const {
     TextPage page;
     head_.lay_out(page, kText, kTitle);
     issue::QuizHeader h;
@@ -84,43 +86,14 @@ class QuizParser {
     }
     page.add_line(kText, last_line_);
     h.lines = static_cast<std::int16_t>(page.lines());
+    if (page_source != nullptr) *page_source = page.source_lines;
     std::vector<std::uint8_t> out(issue::kQuizHeaderBytes);
     issue::encode_quiz_header(h, std::span(out).first<issue::kQuizHeaderBytes>());
     out.insert(out.end(), page.bytes.begin(), page.bytes.end());
     return out;
   }
 
-  // The source line that put page line `index` (0-based) there.
-  int page_lines_checked() {
-    const std::vector<std::uint8_t> data = lay_out();
-    const int lines = static_cast<int>((data.size() - issue::kQuizHeaderBytes) / kLineBytes);
-    if (lines > issue::kQuizMaxLines) {
-      // Find the source line of page line 176 by laying out again.
-      TextPage probe = page_for_lines();
-      const int source = probe.source_lines.size() > static_cast<std::size_t>(issue::kQuizMaxLines)
-                             ? probe.source_lines[static_cast<std::size_t>(issue::kQuizMaxLines)]
-                             : last_line_;
-      d_.error(file_, source > 0 ? source : last_line_,
-               "the quiz page has at most " + std::to_string(issue::kQuizMaxLines) + " lines; this one has " +
-                   std::to_string(lines) + " (line " + std::to_string(issue::kQuizMaxLines + 1) +
-                   " comes from here)");
-    }
-    return lines;
-  }
-
  private:
-  // The page's source lines only, for the length message.
-  TextPage page_for_lines() const {
-    TextPage page;
-    head_.lay_out(page, kText, kTitle);
-    for (const Question& q : questions_) {
-      const std::size_t n = 2 + wrap(q.text, kQuizQuestionWidth).size() + q.explanation.size();
-      for (std::size_t k = 0; k < n; ++k) page.add_line(kText, q.line);
-      for (const Answer& a : q.answers) page.add_line(kText, a.line);
-    }
-    return page;
-  }
-
   void take(const std::string& line, int number) {
     const std::string t = trim(line);
     if (!t.empty() && t[0] == ';') return;
@@ -186,7 +159,7 @@ class QuizParser {
     q.answers.push_back(std::move(a));
   }
 
-  bool finish() {
+  std::optional<std::vector<std::uint8_t>> finish() {
     const std::size_t before = before_;
     head_.finish();
     if (questions_.size() < static_cast<std::size_t>(issue::kQuizQuestions)) {
@@ -212,9 +185,18 @@ class QuizParser {
                                     std::to_string(issue::kQuizMaxHeight + 1));
       }
     }
-    if (d_.all().size() != before) return false;
-    page_lines_checked();
-    return d_.all().size() == before;
+    if (d_.all().size() != before) return std::nullopt;
+    std::vector<int> source;
+    std::vector<std::uint8_t> data = lay_out(&source);
+    const int lines = static_cast<int>((data.size() - issue::kQuizHeaderBytes) / kLineBytes);
+    if (lines > issue::kQuizMaxLines) {
+      const int at = source[static_cast<std::size_t>(issue::kQuizMaxLines)];
+      d_.error(file_, at > 0 ? at : last_line_,
+               "the quiz page has at most " + std::to_string(issue::kQuizMaxLines) + " lines; this one has " +
+                   std::to_string(lines) + " (line " + std::to_string(issue::kQuizMaxLines + 1) + " comes from here)");
+      return std::nullopt;
+    }
+    return data;
   }
 
   const std::string& file_;
@@ -230,9 +212,7 @@ class QuizParser {
 
 std::optional<std::vector<std::uint8_t>> compile_quiz(std::string_view utf8, const std::string& file,
                                                       Diagnostics& diagnostics) {
-  QuizParser parser(file, diagnostics);
-  if (!parser.parse(utf8)) return std::nullopt;
-  return parser.lay_out();
+  return QuizParser(file, diagnostics).parse(utf8);
 }
 
 bool quiz_source(std::span<const std::uint8_t> data, std::string& out, std::string& error) {

@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "embedded/lqg_data_embedded.h"
 #include "format/game_background.h"
+#include "files.h"
 #include "picture.h"
 
 namespace {
@@ -507,10 +507,10 @@ std::vector<std::uint8_t> sprites(const builder::IndexedImage& sheet, int w, int
 }
 
 bool write_binary(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) std::fprintf(stderr, "lqg-game-art: cannot write %s\n", path.string().c_str());
-  return static_cast<bool>(out);
+  std::string error;
+  if (builder::write_file_atomically(path, bytes, 0644, error)) return true;
+  std::fprintf(stderr, "lqg-game-art: %s\n", error.c_str());
+  return false;
 }
 
 int pack(const fs::path& dir, const fs::path& out) {
