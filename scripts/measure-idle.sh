@@ -133,23 +133,15 @@ measure_window() {
   rows+=("| $name | $cpu | $rss | $goal |")
 }
 
-# The sample issue with mouse support on, built from a copy of its sources.
-mouse_issue() {
-  local src
-  src=$(cd "$(dirname "$0")/.." && pwd)/sample
-  cp -r "$src" "$work/sample-mouse"
-  sed -i 's/^mouse_support = false/mouse_support = true/' "$work/sample-mouse/issue.toml"
-  grep -q '^mouse_support = true' "$work/sample-mouse/issue.toml" || return 1
-  "$build/lqg-build" build "$work/sample-mouse/issue.toml" --reader "$build/lqg" --search "$build/sample" -o "$work/LQG-mouse" >/dev/null
-}
-
-# The sample issue with another title picture, built from a copy of its
-# sources: picture_issue NAME PICTURE
-picture_issue() {
-  local name=$1 picture=$2 src
+# The sample issue with one manifest line changed, built from a copy of its
+# sources as $work/LQG-NAME: variant_issue NAME SED_EXPRESSION CHANGED_LINE
+# (the build is refused unless the copy's manifest then has CHANGED_LINE).
+variant_issue() {
+  local name=$1 expression=$2 line=$3 src
   src=$(cd "$(dirname "$0")/.." && pwd)/sample
   cp -r "$src" "$work/sample-$name"
-  sed -i "s|^title_picture = .*|title_picture = \"$picture\"|" "$work/sample-$name/issue.toml"
+  sed -i "$expression" "$work/sample-$name/issue.toml"
+  grep -qxF "$line" "$work/sample-$name/issue.toml" || return 1
   "$build/lqg-build" build "$work/sample-$name/issue.toml" --reader "$build/lqg" --search "$build/sample" -o "$work/LQG-$name" >/dev/null
 }
 
@@ -173,7 +165,7 @@ measure_window "reader, open article" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$past_t
 measure_window "reader, title picture 640x480 (VESA 101h)" "≤ 3 %, ≤ 40 MB" "$build/LQG" "$past_intro"
 for mode in "320x200 (mode 13h):pictures/end.png:13h" "320x240 (planar):pictures/thanks.png:planar"; do
   IFS=: read -r label picture name <<<"$mode"
-  if picture_issue "$name" "$picture"; then
+  if variant_issue "$name" "s|^title_picture = .*|title_picture = \"$picture\"|" "title_picture = \"$picture\""; then
     measure_window "reader, title picture $label" "≤ 3 %, ≤ 40 MB" "$work/LQG-$name" "$past_intro"
   else
     rows+=("| reader, title picture $label | could not build the issue | | ≤ 3 % |")
@@ -267,7 +259,7 @@ measure_window "reader, intro (spinning cubes)" "≤ 10 %, ≤ 40 MB" "$build/LQ
 measure_window "reader, lens over the end picture" "≤ 10 %, ≤ 40 MB" "$build/LQG" "${to_root}wait 2s
 press Esc
 " "" 14 20
-if mouse_issue; then
+if variant_issue mouse "s/^mouse_support = false/mouse_support = true/" "mouse_support = true"; then
   measure_window "reader, root menu, mouse on" "≤ 3 %, ≤ 40 MB" "$work/LQG-mouse" "$to_root" "Contents" 12
 else
   rows+=("| reader, root menu, mouse on | could not build the issue | | ≤ 3 % |")
