@@ -151,13 +151,7 @@ class BallotParser {
     std::vector<int> source;
     std::vector<std::uint8_t> data = lay_out(&source);
     const int lines = static_cast<int>((data.size() - issue::kVotingHeaderBytes) / kLineBytes);
-    if (lines > issue::kFormMaxLines) {
-      const int at = source[static_cast<std::size_t>(issue::kFormMaxLines)];
-      d_.error(file_, at > 0 ? at : last_line_,
-               "the ballot page has at most " + std::to_string(issue::kFormMaxLines) + " lines; this one has " +
-                   std::to_string(lines) + " (line " + std::to_string(issue::kFormMaxLines + 1) + " comes from here)");
-    }
-    if (d_.all().size() != before_) return std::nullopt;
+    if (!head_.page_fits(lines, issue::kFormMaxLines, source, last_line_)) return std::nullopt;
     return data;
   }
 

@@ -189,13 +189,7 @@ class QuizParser {
     std::vector<int> source;
     std::vector<std::uint8_t> data = lay_out(&source);
     const int lines = static_cast<int>((data.size() - issue::kQuizHeaderBytes) / kLineBytes);
-    if (lines > issue::kQuizMaxLines) {
-      const int at = source[static_cast<std::size_t>(issue::kQuizMaxLines)];
-      d_.error(file_, at > 0 ? at : last_line_,
-               "the quiz page has at most " + std::to_string(issue::kQuizMaxLines) + " lines; this one has " +
-                   std::to_string(lines) + " (line " + std::to_string(issue::kQuizMaxLines + 1) + " comes from here)");
-      return std::nullopt;
-    }
+    if (!head_.page_fits(lines, issue::kQuizMaxLines, source, last_line_)) return std::nullopt;
     return data;
   }
 

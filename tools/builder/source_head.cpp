@@ -72,4 +72,13 @@ void SourceHead::lay_out(TextPage& page, std::uint8_t text_attr, std::uint8_t ti
   }
 }
 
+bool SourceHead::page_fits(int lines, int max_lines, const std::vector<int>& page_source, int last_line) const {
+  if (lines <= max_lines) return true;
+  const int at = page_source[static_cast<std::size_t>(max_lines)];
+  d_.error(file_, at > 0 ? at : last_line,
+           "the " + what_ + " page has at most " + std::to_string(max_lines) + " lines; this one has " +
+               std::to_string(lines) + " (line " + std::to_string(max_lines + 1) + " comes from here)");
+  return false;
+}
+
 }  // namespace builder

@@ -37,6 +37,10 @@ class SourceHead {
   // Line 1 empty, the title centred in `title_attr` on line 2, an empty
   // line, the introduction word-wrapped to 78 columns from column 2.
   void lay_out(TextPage& page, std::uint8_t text_attr, std::uint8_t title_attr) const;
+  // Whether a laid-out page of `lines` lines fits in `max_lines`; if not,
+  // reports the source line of the first line too many (`page_source` holds
+  // each page line's source line; 0 stands for `last_line`).
+  bool page_fits(int lines, int max_lines, const std::vector<int>& page_source, int last_line) const;
 
  private:
   const std::string& file_;
