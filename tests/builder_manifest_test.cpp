@@ -4,6 +4,7 @@
 
 #include "build.h"
 #include "builder_test_support.h"
+#include "picture.h"
 
 namespace {
 
@@ -179,6 +180,26 @@ TEST(BuilderManifest, MistakesAreListedWithFileAndLine) {
             EXPECT_TRUE(got[i].starts_with(c.messages[i])) << c.name << "\n got: " << got[i] << "\nwant: " << c.messages[i];
         }
     }
+}
+
+// Files a build makes (programs, pictures) are found in the --search folders
+// when they are not beside the manifest.
+TEST(BuilderManifest, FilesNotBesideTheManifestComeFromTheSearchFolders) {
+    ScratchDir dir, made;
+    dir.write("p.scr", "\n menu\n");
+    const auto manifest = dir.write("issue.toml", "[issue]\nname = \"t\"\ntitle_picture = \"title.gif\"\n\n[menus.root]\n" +
+                                                      std::string(kRoot) +
+                                                      "left = [ { type = \"article\", file = \"made.txt\" } ]\n");
+    made.write("made.txt", "Made by the build\n");
+    const builder::IndexedImage picture{320, 200, std::vector<std::uint8_t>(320 * 200, 1), {0, 0, 0, 255, 255, 255}};
+    const auto gif = builder::encode_gif(picture);
+    made.write("title.gif", std::string_view(reinterpret_cast<const char*>(gif.data()), gif.size()));
+
+    builder::Diagnostics without;
+    EXPECT_FALSE(builder::compile_issue(manifest, without).has_value());
+    EXPECT_EQ(without.all().size(), 2u) << without.to_string();
+    builder::Diagnostics with;
+    EXPECT_TRUE(builder::compile_issue(manifest, with, {made.path()}).has_value()) << with.to_string();
 }
 
 }  // namespace

@@ -41,15 +41,20 @@ class Compiler {
  public:
   Compiler(Manifest& m, Diagnostics& d) : m_(m), d_(d) {}
 
+  // Where a manifest path leads: beside the manifest, or else into the
+  // first --search folder that has it.
+  std::filesystem::path locate(const PathValue& p) const {
+    const std::filesystem::path here = m_.base / p.path;
+    if (!std::filesystem::path(p.path).is_relative() || std::filesystem::exists(here)) return here;
+    for (const std::filesystem::path& dir : m_.search) {
+      if (std::filesystem::exists(dir / p.path)) return dir / p.path;
+    }
+    return here;
+  }
+
   bool read(const PathValue& p, std::vector<std::uint8_t>& out) {
     std::string error;
-    if (read_file(m_.base / p.path, out, error)) return true;
-    if (std::filesystem::path(p.path).is_relative() && !std::filesystem::exists(m_.base / p.path)) {
-      std::string ignored;
-      for (const std::filesystem::path& dir : m_.search) {
-        if (read_file(dir / p.path, out, ignored)) return true;
-      }
-    }
+    if (read_file(locate(p), out, error)) return true;
     d_.error(m_.file, p.line, "cannot read '" + p.path + "': " + error);
     return false;
   }
@@ -62,7 +67,7 @@ class Compiler {
       // A GIF is stored as it is, a PNG converted to one; either must be a
       // picture the reader can show, or the reader would end when showing it.
       std::string error;
-      if (!picture_for_issue(m_.base / p.path, bytes, error)) {
+      if (!picture_for_issue(locate(p), bytes, error)) {
         d_.error(m_.file, p.line, "'" + p.path + "' is no picture the reader can show: " + error);
         failed_[p.path] = true;
         return;
