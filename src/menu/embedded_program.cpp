@@ -14,8 +14,9 @@
 namespace issue {
 
 int run_embedded_program(std::int32_t size) {
-  // An item of type 7 is never loaded through extended memory, and an
-  // empty image is no program.
+  // Only the work buffer's copy can run: an image over 64,000 bytes (whose
+  // rest a large item leaves in extended memory) is refused, and an empty
+  // image is no program.
   if (size < 1 || size > kMaxDirectLoad) return dos::kErrBadFormat;
   text::show_cursor();
   if (!dos::exec(work_buffer, static_cast<std::uint16_t>(size))) {
